@@ -1,0 +1,39 @@
+#pragma once
+// Directory listing by mask, the stand-in for the Windows file search.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace files {
+
+// Windows attribute bits as the engine stores them on Linux.
+constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr uint32_t FILE_ATTRIBUTE_UNIX_EXTENSION = 0x8000; // st_mode in the high 16 bits
+
+struct FoundFile {
+    QString name;          // decoded as decodeFileName does
+    QByteArray hostPath;   // what to open: the real bytes on disk
+    uint32_t attributes = 0;
+    uint64_t creationTime = 0;   // FILETIME: 100 ns since 1601-01-01 UTC
+    uint64_t lastWriteTime = 0;  // FILETIME
+    uint64_t size = 0;
+    bool isDirectory = false;
+    bool isRegularFile = false;  // a regular file, or a link that resolves to one
+};
+
+// "*" any run, "?" one character, letters regardless of case.
+bool matchesMask(const QString& name, const QString& mask);
+
+// Entries of the Windows-form directory whose names match mask, in the order the
+// file system lists them ("." and ".." never). A missing or unreadable directory
+// gives an empty list, not an error.
+std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString& mask);
+
+// FILETIME of a Unix time.
+uint64_t fileTimeOf(int64_t seconds, uint32_t nanoseconds);
+
+} // namespace files

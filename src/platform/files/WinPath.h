@@ -1,0 +1,28 @@
+#pragma once
+// Windows-form paths (C:\lumo\firma3) on this file system, through the Wine
+// prefix's drive links ($WINEPREFIX/dosdevices/c:, WINEPREFIX defaulting to ~/.wine;
+// without dosdevices the only drive is Z:, the root).
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace files {
+
+// Host path of a Windows-form path. Each component resolves to the entry of exactly
+// that name, else to one whose name matches regardless of case; components that do
+// not exist (a file about to be created) are kept as given. No value when the drive
+// has no link or the path is not in Windows form.
+std::optional<QByteArray> hostPathOf(const QString& windowsPath);
+
+// Windows form of a host path (absolute or relative to the working directory), by
+// the drive links, longest match first, as `winepath -w` does. No value when no
+// drive reaches it.
+std::optional<QString> windowsPathOf(const QByteArray& hostPath);
+
+// File names on disk are bytes. Valid UTF-8 decodes as such; every byte of a name
+// that is not valid UTF-8 becomes U+EF00 + byte (the engine's own convention, which
+// `7z x` turns back into the byte). encodeFileName is the exact inverse.
+QString decodeFileName(const QByteArray& name);
+QByteArray encodeFileName(const QString& name);
+
+} // namespace files
