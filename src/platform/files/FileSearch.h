@@ -25,12 +25,15 @@ struct FoundFile {
     bool isRegularFile = false;  // a regular file, or a link that resolves to one
 };
 
-// "*" any run, "?" one character, letters regardless of case.
+// "*" any run, "?" one character, letters regardless of case (Unicode case folding).
+// "*.*" is every name, with or without a dot, as in the Windows file search.
 bool matchesMask(const QString& name, const QString& mask);
 
 // Entries of the Windows-form directory whose names match mask, in the order the
 // file system lists them ("." and ".." never). A missing or unreadable directory
-// gives an empty list, not an error.
+// gives an empty list, not an error. Links are followed: the data is the target's,
+// or the link's own where the target is missing; an entry whose status cannot be
+// read at all is left out.
 std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString& mask);
 
 // FILETIME of a Unix time.

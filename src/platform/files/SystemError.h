@@ -10,4 +10,8 @@ namespace files {
 // reads as that errno, the COM codes (E_FAIL, E_ABORT, ...) as Windows words them.
 QString SysErrorMessage(uint32_t code);
 
+// The trimming above, for any text: at most 255 characters, then trailing characters
+// up to the blank and full stops removed.
+QString TrimmedSystemMessage(const QString& text);
+
 } // namespace files

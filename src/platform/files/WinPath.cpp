@@ -1,0 +1,228 @@
+#include "platform/files/WinPath.h"
+
+#include "platform/files/DirectoryReader.h"
+
+#include <QByteArrayList>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <memory>
+
+namespace files {
+
+namespace {
+
+QByteArray workingDirectory()
+{
+    std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
+    return cwd ? QByteArray(cwd.get()) : QByteArray("/");
+}
+
+QByteArray absolute(const QByteArray& path)
+{
+    return path.startsWith('/') ? path : workingDirectory() + '/' + path;
+}
+
+// "/a/./b//c/../d" -> "/a/b/d", without asking the file system (as winepath does not).
+QByteArray normalized(const QByteArray& absolutePath)
+{
+    QByteArrayList parts;
+    for (const QByteArray& part : absolutePath.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(part);
+    }
+    return '/' + parts.join('/');
+}
+
+QByteArray homeDirectory()
+{
+    if (const char* home = getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir)
+        return user->pw_dir;
+    return "/";
+}
+
+QByteArray winePrefix()
+{
+    if (const char* prefix = getenv("WINEPREFIX"); prefix && *prefix)
+        return normalized(absolute(prefix));
+    return normalized(absolute(homeDirectory() + "/.wine"));
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat st;
+    return lstat(path.constData(), &st) == 0;
+}
+
+bool isDirectory(const QByteArray& path)
+{
+    struct stat st;
+    return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A drive of the prefix: the link's own path and, for a link, where it points.
+struct Drive {
+    char letter; // upper case
+    QByteArray linkPath;
+    QByteArray target;
+};
+
+std::optional<QByteArray> dosDevices()
+{
+    QByteArray folder = winePrefix() + "/dosdevices";
+    if (!isDirectory(folder))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<Drive> driveOf(char upperLetter, const std::optional<QByteArray>& devices)
+{
+    if (!devices) {
+        // A prefix without drive links: Z: is the root, as in a fresh prefix.
+        if (upperLetter == 'Z')
+            return Drive{'Z', "/", "/"};
+        return std::nullopt;
+    }
+    // Wine names the links in lower case; accept the other case as well.
+    for (char letter : {char(upperLetter - 'A' + 'a'), upperLetter}) {
+        QByteArray link = *devices + '/' + letter + ':';
+        if (!exists(link))
+            continue;
+        Drive drive{upperLetter, link, link};
+        char buffer[4096];
+        ssize_t length = readlink(link.constData(), buffer, sizeof buffer);
+        if (length > 0 && size_t(length) < sizeof buffer) {
+            QByteArray target(buffer, length);
+            drive.target = normalized(target.startsWith('/') ? target : *devices + '/' + target);
+        }
+        return drive;
+    }
+    return std::nullopt;
+}
+
+QByteArray joined(const QByteArray& base, const QByteArrayList& parts)
+{
+    QByteArray path = base == "/" ? QByteArray() : base;
+    for (const QByteArray& part : parts)
+        path += '/' + part;
+    return path.isEmpty() ? QByteArray("/") : path;
+}
+
+// The entry of directory whose name equals name regardless of case, as Wine looks
+// it up when no entry has exactly that name.
+std::optional<QByteArray> entryIgnoringCase(const QByteArray& directory, const QString& name)
+{
+    DirectoryReader reader(directory);
+    while (std::optional<QByteArray> entryName = reader.next())
+        if (QString::compare(decodeFileName(*entryName), name, Qt::CaseInsensitive) == 0)
+            return entryName;
+    return std::nullopt;
+}
+
+bool isSeparator(QChar c) { return c == u'\\' || c == u'/'; }
+
+// The names between separators ("\\" as Windows writes it, "/" as it also accepts);
+// empty ones, from doubled separators, are dropped.
+QStringList componentsOf(QStringView path)
+{
+    QStringList names;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || isSeparator(path[i])) {
+            if (i > start)
+                names.append(path.mid(start, i - start).toString());
+            start = i + 1;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+std::optional<QByteArray> hostPathOf(const QString& windowsPath)
+{
+    if (windowsPath.size() < 2 || windowsPath[1] != u':' || windowsPath.contains(QChar(0)))
+        return std::nullopt;
+    const char16_t letter = windowsPath[0].toUpper().unicode();
+    if (letter < u'A' || letter > u'Z')
+        return std::nullopt;
+    // "C:name" is relative to a current directory of the drive, which we do not keep.
+    if (windowsPath.size() > 2 && !isSeparator(windowsPath[2]))
+        return std::nullopt;
+    std::optional<Drive> drive = driveOf(char(letter), dosDevices());
+    if (!drive)
+        return std::nullopt;
+
+    QByteArrayList parts;
+    std::vector<bool> found; // per part: an entry of that name exists
+    for (const QString& name : componentsOf(QStringView(windowsPath).mid(2))) {
+        if (name == u".")
+            continue;
+        if (name == u"..") { // never above the drive's root
+            if (!parts.isEmpty()) {
+                parts.removeLast();
+                found.pop_back();
+            }
+            continue;
+        }
+        QByteArray bytes = encodeFileName(name);
+        bool present = false;
+        if (found.empty() || found.back()) {
+            const QByteArray directory = joined(drive->linkPath, parts);
+            if (exists(joined(directory, {bytes}))) {
+                present = true;
+            } else if (auto match = entryIgnoringCase(directory, name)) {
+                bytes = *match;
+                present = true;
+            }
+        }
+        parts.append(bytes);
+        found.push_back(present);
+    }
+    return joined(drive->linkPath, parts);
+}
+
+std::optional<QString> windowsPathOf(const QByteArray& hostPath)
+{
+    if (hostPath.isEmpty() || hostPath.contains('\0'))
+        return std::nullopt;
+    const QByteArray path = normalized(absolute(hostPath));
+    auto reaches = [&](const QByteArray& root) {
+        return root == "/" || path == root || path.startsWith(root + '/');
+    };
+
+    const std::optional<QByteArray> devices = dosDevices();
+    std::optional<char> bestLetter;
+    QByteArray bestRoot;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::optional<Drive> drive = driveOf(letter, devices);
+        if (!drive)
+            continue;
+        for (const QByteArray& root : {normalized(drive->linkPath), drive->target}) {
+            if (reaches(root) && (!bestLetter || root.size() > bestRoot.size())) {
+                bestLetter = letter;
+                bestRoot = root;
+            }
+        }
+    }
+    if (!bestLetter)
+        return std::nullopt;
+
+    QString windowsPath = QString(QChar(*bestLetter)) + QStringLiteral(":\\");
+    QStringList names;
+    for (const QByteArray& part : path.mid(bestRoot == "/" ? 1 : bestRoot.size()).split('/'))
+        if (!part.isEmpty())
+            names.append(decodeFileName(part));
+    return windowsPath + names.join(u'\\');
+}
+
+} // namespace files
