@@ -1,0 +1,102 @@
+#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/files/SystemError.h"
+#include "platform/vcl/SysUtils.h"
+#include <dlfcn.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace sevenzip {
+
+using namespace engine;
+
+namespace {
+
+template <class Function>
+Function entryPoint(void* handle, const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(handle, name));
+}
+
+// Builds of the engine whose IUnknown carries a virtual destructor shift every slot by
+// two; calling them through our declarations would crash. Builds that predate
+// GetModuleProp are of that kind too.
+bool hasOurInterfaceLayout(void* handle)
+{
+    const auto getModuleProp = entryPoint<GetPropertyFunc>(handle, "GetModuleProp");
+    if (!getModuleProp)
+        return false;
+    PROPVARIANT value{};
+    if (getModuleProp(kModulePropInterfaceType, &value) != S_OK)
+        return false;
+    return value.vt == VT_UI4 && value.ulVal == 0;
+}
+
+} // namespace
+
+EngineLibrary::EngineLibrary(void* handle, QString name) : fHandle(handle), fName(std::move(name)) {}
+
+EngineLibrary::~EngineLibrary()
+{
+    dlclose(fHandle);
+}
+
+std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::vector<QByteArray>& candidates,
+                                                   const QString& libraryName)
+{
+    void* handle = nullptr;
+    for (const QByteArray& candidate : candidates) {
+        handle = dlopen(candidate.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (handle)
+            break;
+    }
+    if (!handle)
+        throw Exception(QStringLiteral("Error loading library %1").arg(libraryName));
+
+    std::unique_ptr<EngineLibrary> library(new EngineLibrary(handle, libraryName));
+    library->fCreateObject = entryPoint<CreateObjectFunc>(handle, "CreateObject");
+    if (!library->fCreateObject) {
+        library.reset();
+        throw Exception(QStringLiteral("%1 is not a 7z library").arg(libraryName));
+    }
+    if (!entryPoint<GetPropertyFunc>(handle, "GetHandlerProperty")) {
+        library.reset();
+        throw Exception(QStringLiteral("%1 is not a Format library").arg(libraryName));
+    }
+    if (!hasOurInterfaceLayout(handle)) {
+        library.reset();
+        throw Exception(QStringLiteral("%1 uses an interface layout this program does not support "
+                                       "(7-Zip 23 or later without virtual destructors is needed)")
+                            .arg(libraryName));
+    }
+    library->fSysAllocString = entryPoint<SysAllocStringFunc>(handle, "SysAllocString");
+    return library;
+}
+
+void* EngineLibrary::createObject(const GUID& classId, const GUID& interfaceId) const
+{
+    void* object = nullptr;
+    const HRESULT result = fCreateObject(&classId, &interfaceId, &object);
+    if (result < 0)
+        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+    if (!object)
+        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(E_NOINTERFACE)));
+    return object;
+}
+
+BSTR EngineLibrary::allocString(const std::wstring& text) const
+{
+    if (fSysAllocString)
+        return fSysAllocString(text.c_str());
+    // The engine's own layout: a byte length before the characters, a terminator after.
+    const uint32_t bytes = static_cast<uint32_t>(text.size() * sizeof(wchar_t));
+    auto* block = static_cast<char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(wchar_t)));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    auto* characters = reinterpret_cast<wchar_t*>(block + sizeof(uint32_t));
+    std::memcpy(characters, text.data(), bytes);
+    characters[text.size()] = L'\0';
+    return characters;
+}
+
+} // namespace sevenzip

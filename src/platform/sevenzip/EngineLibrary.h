@@ -1,0 +1,42 @@
+#pragma once
+// The engine library, loaded at run time, and the entry points the writer uses.
+#include "platform/sevenzip/EngineInterfaces.h"
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sevenzip {
+
+class EngineLibrary {
+public:
+    // Loads the first candidate that the dynamic loader accepts (a candidate without "/"
+    // goes through the loader's own search) and checks its entry points and interface
+    // layout. Errors name the library by libraryName; the library is unloaded before
+    // every error after a successful load.
+    static std::unique_ptr<EngineLibrary> load(const std::vector<QByteArray>& candidates,
+                                               const QString& libraryName);
+    ~EngineLibrary(); // unloads
+
+    EngineLibrary(const EngineLibrary&) = delete;
+    EngineLibrary& operator=(const EngineLibrary&) = delete;
+
+    const QString& name() const { return fName; }
+
+    // CreateObject(classId, interfaceId); a negative code raises its system message.
+    void* createObject(const GUID& classId, const GUID& interfaceId) const;
+
+    // A string the engine may free with its own SysFreeString; null when out of memory.
+    engine::BSTR allocString(const std::wstring& text) const;
+
+private:
+    EngineLibrary(void* handle, QString name);
+
+    void* fHandle;
+    QString fName;
+    engine::CreateObjectFunc fCreateObject = nullptr;
+    engine::SysAllocStringFunc fSysAllocString = nullptr;
+};
+
+} // namespace sevenzip

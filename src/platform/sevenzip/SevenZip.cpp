@@ -1,0 +1,166 @@
+#include "platform/sevenzip/SevenZip.h"
+#include "platform/files/FileSearch.h"
+#include "platform/files/SystemError.h"
+#include "platform/files/WinPath.h"
+#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/sevenzip/FileStreams.h"
+#include "platform/sevenzip/MaskList.h"
+#include "platform/sevenzip/ReplacementFile.h"
+#include "platform/sevenzip/UpdateCallback.h"
+#include "platform/vcl/SysUtils.h"
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sevenzip {
+
+using namespace engine;
+
+namespace {
+
+const QString kLibraryName = QStringLiteral("7z.so");
+
+QString withTrailingBackslash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
+}
+
+// Only a real directory is walked into: a link to one could lead back up the tree.
+bool isRealDirectory(const QByteArray& hostPath)
+{
+    struct stat status;
+    return ::lstat(hostPath.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QByteArray programDirectory()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const QByteArray program(path, length);
+    return program.left(program.lastIndexOf('/'));
+}
+
+void switchOnCreationTimes(IOutArchive& archive)
+{
+    ComPtr<ISetProperties> properties;
+    if (archive.QueryInterface(IID_ISetProperties, properties.out()) != S_OK || !properties)
+        return;
+    static const wchar_t* const names[] = {L"tc"};
+    PROPVARIANT value{};
+    value.vt = VT_BOOL;
+    value.boolVal = VARIANT_TRUE;
+    const HRESULT result = properties->SetProperties(names, &value, 1);
+    if (result != S_OK)
+        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+}
+
+class T7zOutArchive final : public I7zOutArchive {
+public:
+    T7zOutArchive(std::unique_ptr<EngineLibrary> library, const GUID& classId)
+        : fLibrary(std::move(library)), fClassId(classId)
+    {
+    }
+
+    void AddMatchingFiles(const QString& directory, const QString& folder, const QString& masks,
+                          bool recurse) override
+    {
+        addMatchingFiles(withTrailingBackslash(directory), folder, splitMasks(masks), recurse);
+    }
+
+    void SaveArchive(const QString& fileName) override;
+
+    const std::vector<BatchItem>& Batch() const override { return fBatch; }
+
+private:
+    void addMatchingFiles(const QString& directory, const QString& folder, const QStringList& masks,
+                          bool recurse);
+
+    // Declared first: unloaded only after the batch is gone.
+    std::unique_ptr<EngineLibrary> fLibrary;
+    GUID fClassId;
+    std::vector<BatchItem> fBatch;
+};
+
+void T7zOutArchive::addMatchingFiles(const QString& directory, const QString& folder,
+                                     const QStringList& masks, bool recurse)
+{
+    for (const QString& mask : masks) {
+        for (const files::FoundFile& found : files::findFiles(directory, mask)) {
+            if (!found.isRegularFile)
+                continue; // directories, and what cannot be read as a file (FIFO, device, dangling link)
+            BatchItem item;
+            item.sourcePath = directory + found.name;
+            item.hostPath = found.hostPath;
+            item.archivePath = folder.isEmpty() ? found.name : withTrailingBackslash(folder) + found.name;
+            item.archiveFolder = folder;
+            item.name = found.name;
+            item.attributes = found.attributes;
+            item.creationTime = found.creationTime;
+            item.lastWriteTime = found.lastWriteTime;
+            item.size = found.size;
+            fBatch.push_back(std::move(item));
+        }
+    }
+    if (!recurse)
+        return;
+    for (const files::FoundFile& found : files::findFiles(directory, QStringLiteral("*"))) {
+        if (found.isDirectory && isRealDirectory(found.hostPath)) {
+            const QString subfolder = folder.isEmpty() ? found.name : withTrailingBackslash(folder) + found.name;
+            addMatchingFiles(directory + found.name + QLatin1Char('\\'), subfolder, masks, true);
+        }
+    }
+}
+
+void T7zOutArchive::SaveArchive(const QString& fileName)
+{
+    const std::optional<QByteArray> hostPath = files::hostPathOf(fileName);
+    if (!hostPath)
+        throw Exception(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, files::SysErrorMessage(ENOENT)));
+    ReplacementFile file(*hostPath, fileName);
+
+    ComPtr<IOutArchive> archive(static_cast<IOutArchive*>(fLibrary->createObject(fClassId, IID_IOutArchive)));
+    switchOnCreationTimes(*archive.get());
+
+    ComPtr<UpdateCallback> callback(new UpdateCallback(fBatch, *fLibrary));
+    ComPtr<OutFileStream> output(new OutFileStream(file.fd()));
+    const HRESULT result = archive->UpdateItems(output.get(), static_cast<uint32_t>(fBatch.size()), callback.get());
+    archive.reset();
+    output.reset();
+
+    if (const std::optional<QString> raised = callback->raisedError())
+        throw Exception(*raised);
+    if (result != S_OK)
+        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+    file.commit();
+}
+
+std::shared_ptr<I7zOutArchive> createWriter(const GUID& formatClassId, const std::vector<QByteArray>& candidates,
+                                            const QString& libraryName)
+{
+    return std::make_shared<T7zOutArchive>(EngineLibrary::load(candidates, libraryName), formatClassId);
+}
+
+} // namespace
+
+} // namespace sevenzip
+
+std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)
+{
+    std::vector<QByteArray> candidates;
+    const QByteArray ownDirectory = sevenzip::programDirectory();
+    if (!ownDirectory.isEmpty())
+        candidates.push_back(ownDirectory + '/' + sevenzip::kLibraryName.toUtf8());
+    candidates.push_back(sevenzip::kLibraryName.toUtf8()); // the dynamic loader's search
+    return sevenzip::createWriter(formatClassId, candidates, sevenzip::kLibraryName);
+}
+
+std::shared_ptr<I7zOutArchive> CreateArchiveWriterFromLibrary(const GUID& formatClassId,
+                                                              const QByteArray& libraryPath)
+{
+    const QString name = files::decodeFileName(libraryPath.mid(libraryPath.lastIndexOf('/') + 1));
+    return sevenzip::createWriter(formatClassId, {libraryPath}, name);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The archive writer over the 7-Zip engine library "7z.so": collects files by
+// directory and mask into a batch and saves the batch as one archive.
+#include "platform/sevenzip/Guid.h"
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The 7z format, {23170F69-40C1-278A-1000-000110070000}.
+constexpr GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
+
+struct BatchItem {
+    QString sourcePath;    // Windows form: directory + "\" + name
+    QByteArray hostPath;   // what is opened at the save
+    QString archivePath;   // Windows form: folder + "\" + name, or the name alone
+    QString archiveFolder; // the folder as requested ("\" between its parts)
+    QString name;          // one component even when it holds a "\"
+    uint32_t attributes = 0;
+    uint64_t creationTime = 0;  // FILETIME; 0 when unknown
+    uint64_t lastWriteTime = 0; // FILETIME
+    uint64_t size = 0;
+    bool isDirectory = false;
+    bool isAnti = false;
+};
+
+class I7zOutArchive {
+public:
+    virtual ~I7zOutArchive() = default;
+
+    // Lists directory at once and appends an item for every regular file matching one
+    // of masks (split at ";" and blanks, double quotes enclosing one mask), stored
+    // under folder. A missing or unreadable directory adds nothing. With recurse,
+    // subdirectories follow, their files stored under folder + "\" + subdirectory.
+    virtual void AddMatchingFiles(const QString& directory, const QString& folder, const QString& masks,
+                                  bool recurse) = 0;
+
+    // Writes the batch as one archive at fileName (Windows form), replacing a file of
+    // that name only when the archive is complete; on failure an earlier file stays.
+    virtual void SaveArchive(const QString& fileName) = 0;
+
+    virtual const std::vector<BatchItem>& Batch() const = 0;
+};
+
+// A writer for the format with an empty batch, over "7z.so" from the program's own
+// directory, else from the dynamic loader's search. The last reference frees the batch
+// and unloads the library.
+std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId);
+
+// The same over the library at libraryPath; errors name it by its file name.
+std::shared_ptr<I7zOutArchive> CreateArchiveWriterFromLibrary(const GUID& formatClassId,
+                                                              const QByteArray& libraryPath);

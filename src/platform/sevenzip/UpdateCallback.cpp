@@ -1,0 +1,181 @@
+#include "platform/sevenzip/UpdateCallback.h"
+#include "platform/files/SystemError.h"
+#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/sevenzip/FileStreams.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sevenzip {
+
+using namespace engine;
+
+QString enginePathOf(const BatchItem& item)
+{
+    QStringList parts = item.archiveFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    parts.append(item.name);
+    return parts.join(QLatin1Char('/'));
+}
+
+namespace {
+
+void setBool(PROPVARIANT* value, bool flag)
+{
+    value->vt = VT_BOOL;
+    value->boolVal = flag ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+void setFileTime(PROPVARIANT* value, uint64_t fileTime)
+{
+    if (fileTime == 0)
+        return; // unknown: leave it empty rather than store 1601
+    value->vt = VT_FILETIME;
+    value->wReserved1 = 0;
+    value->filetime.dwLowDateTime = static_cast<uint32_t>(fileTime);
+    value->filetime.dwHighDateTime = static_cast<uint32_t>(fileTime >> 32);
+}
+
+// Opens a source for reading without blocking on a FIFO or device that took the
+// file's place since it was listed; -1 with errno set otherwise.
+int openRegularFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat status;
+    int error = 0;
+    if (::fstat(fd, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        error = EINVAL;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineLibrary& library)
+    : fBatch(batch), fLibrary(library)
+{
+}
+
+HRESULT UpdateCallback::QueryInterface(const GUID& iid, void** object)
+{
+    return answerQuery(iid, object, {IID_IUnknown, IID_IProgress, IID_IArchiveUpdateCallback});
+}
+
+HRESULT UpdateCallback::SetTotal(uint64_t)
+{
+    return S_OK;
+}
+
+HRESULT UpdateCallback::SetCompleted(const uint64_t*)
+{
+    return S_OK;
+}
+
+HRESULT UpdateCallback::GetUpdateItemInfo(uint32_t index, int32_t* newData, int32_t* newProps,
+                                          uint32_t* indexInArchive)
+{
+    if (index >= fBatch.size())
+        return E_INVALIDARG;
+    if (newData)
+        *newData = 1;
+    if (newProps)
+        *newProps = 1;
+    if (indexInArchive)
+        *indexInArchive = UINT32_MAX; // no earlier archive
+    return S_OK;
+}
+
+HRESULT UpdateCallback::GetProperty(uint32_t index, PROPID propId, PROPVARIANT* value)
+{
+    if (index >= fBatch.size() || !value)
+        return E_INVALIDARG;
+    const BatchItem& item = fBatch[index];
+    *value = PROPVARIANT{};
+    switch (propId) {
+    case kpidPath: {
+        const QString path = enginePathOf(item);
+        if (path.isEmpty())
+            break;
+        value->bstrVal = fLibrary.allocString(path.toStdWString());
+        if (!value->bstrVal)
+            return E_OUTOFMEMORY;
+        value->vt = VT_BSTR;
+        break;
+    }
+    case kpidIsDir:
+        setBool(value, item.isDirectory);
+        break;
+    case kpidSize:
+        value->vt = VT_UI8;
+        value->uhVal = item.size;
+        break;
+    case kpidAttrib:
+        value->vt = VT_UI4;
+        value->ulVal = item.attributes;
+        break;
+    case kpidCTime:
+        setFileTime(value, item.creationTime);
+        break;
+    case kpidMTime:
+        setFileTime(value, item.lastWriteTime);
+        break;
+    case kpidIsAnti:
+        setBool(value, item.isAnti);
+        break;
+    default:
+        break; // everything else, the access time among it, stays empty
+    }
+    return S_OK;
+}
+
+HRESULT UpdateCallback::GetStream(uint32_t index, ISequentialInStream** inStream)
+{
+    if (!inStream)
+        return E_INVALIDARG;
+    *inStream = nullptr;
+    if (index >= fBatch.size())
+        return E_INVALIDARG;
+    const BatchItem& item = fBatch[index];
+    if (item.isDirectory || item.isAnti)
+        return S_OK;
+    const int fd = openRegularFile(item.hostPath);
+    if (fd < 0) {
+        const int error = errno;
+        raise(QStringLiteral("Cannot open file \"%1\". %2").arg(item.sourcePath, files::SysErrorMessage(error)));
+        return hresultOfErrno(error);
+    }
+    *inStream = new InFileStream(fd);
+    return S_OK;
+}
+
+HRESULT UpdateCallback::SetOperationResult(int32_t)
+{
+    return S_OK;
+}
+
+void UpdateCallback::raise(QString message)
+{
+    std::lock_guard lock(fMutex);
+    if (!fRaisedError)
+        fRaisedError = std::move(message);
+}
+
+std::optional<QString> UpdateCallback::raisedError() const
+{
+    std::lock_guard lock(fMutex);
+    return fRaisedError;
+}
+
+} // namespace sevenzip

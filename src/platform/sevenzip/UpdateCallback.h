@@ -1,0 +1,44 @@
+#pragma once
+// The writer's answers to the engine during an update: every batch item is new, with
+// its properties and a stream over its source file. The engine calls GetStream and
+// SetOperationResult on a worker thread while the calling thread asks for properties
+// and reports progress.
+#include "platform/sevenzip/ComObject.h"
+#include "platform/sevenzip/SevenZip.h"
+#include <mutex>
+#include <optional>
+
+namespace sevenzip {
+
+class EngineLibrary;
+
+class UpdateCallback final : public ComObject<engine::IArchiveUpdateCallback> {
+public:
+    UpdateCallback(const std::vector<BatchItem>& batch, const EngineLibrary& library);
+
+    engine::HRESULT QueryInterface(const GUID& iid, void** object) override;
+    engine::HRESULT SetTotal(uint64_t total) override;
+    engine::HRESULT SetCompleted(const uint64_t* completed) override;
+    engine::HRESULT GetUpdateItemInfo(uint32_t index, int32_t* newData, int32_t* newProps,
+                                      uint32_t* indexInArchive) override;
+    engine::HRESULT GetProperty(uint32_t index, engine::PROPID propId, engine::PROPVARIANT* value) override;
+    engine::HRESULT GetStream(uint32_t index, engine::ISequentialInStream** inStream) override;
+    engine::HRESULT SetOperationResult(int32_t operationResult) override;
+
+    // The first error message our answers raised into the update, if any.
+    std::optional<QString> raisedError() const;
+
+private:
+    void raise(QString message);
+
+    const std::vector<BatchItem>& fBatch; // unchanged while the update runs
+    const EngineLibrary& fLibrary;
+    mutable std::mutex fMutex;
+    std::optional<QString> fRaisedError; // guarded by fMutex
+};
+
+// The path the engine stores: the folder's parts and the name joined by "/", the
+// engine's separator; a "\" inside the name stays a character of the name.
+QString enginePathOf(const BatchItem& item);
+
+} // namespace sevenzip

@@ -1,0 +1,214 @@
+#include "support/ArchiveTestKit.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testkit {
+
+QString ProcessResult::describe() const
+{
+    return QStringLiteral("finished %1, exit code %2\nstdout:\n%3\nstderr:\n%4")
+        .arg(finished)
+        .arg(exitCode)
+        .arg(QString::fromUtf8(standardOutput), QString::fromUtf8(standardError));
+}
+
+ProcessResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                         const QByteArray& workingDirectory)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LOCPATH")); // the tests' private locales lack C.UTF-8
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(QFile::decodeName(workingDirectory));
+    process.start(program, arguments);
+    ProcessResult result;
+    if (!process.waitForStarted()) {
+        result.standardError = process.errorString().toUtf8();
+        return result;
+    }
+    process.closeWriteChannel();
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    return result;
+}
+
+TempWinePrefix::TempWinePrefix()
+{
+    const char* previous = std::getenv("WINEPREFIX");
+    fHadPrefix = previous != nullptr;
+    fPreviousPrefix = previous ? QByteArray(previous) : QByteArray();
+    const QByteArray base = root();
+    QDir().mkpath(QFile::decodeName(base + "/drive_c"));
+    QDir().mkpath(QFile::decodeName(base + "/dosdevices"));
+    if (::symlink("../drive_c", (base + "/dosdevices/c:").constData()) != 0)
+        ADD_FAILURE() << "cannot link the C: drive in " << base.constData();
+    qputenv("WINEPREFIX", base);
+}
+
+TempWinePrefix::~TempWinePrefix()
+{
+    if (fHadPrefix)
+        qputenv("WINEPREFIX", fPreviousPrefix);
+    else
+        qunsetenv("WINEPREFIX");
+}
+
+QByteArray TempWinePrefix::root() const
+{
+    return QFile::encodeName(fDirectory.path());
+}
+
+QByteArray TempWinePrefix::driveC() const
+{
+    return root() + "/drive_c";
+}
+
+QByteArray TempWinePrefix::hostPath(const QString& windowsPath) const
+{
+    if (!windowsPath.startsWith(QLatin1String("C:"), Qt::CaseInsensitive)) {
+        ADD_FAILURE() << "not a C: path: " << windowsPath.toStdString();
+        return {};
+    }
+    QString rest = windowsPath.mid(2);
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (rest.endsWith(QLatin1Char('/')))
+        rest.chop(1);
+    return driveC() + rest.toUtf8();
+}
+
+QByteArray TempWinePrefix::makeDirectory(const QString& windowsPath) const
+{
+    const QByteArray path = hostPath(windowsPath);
+    if (!QDir().mkpath(QFile::decodeName(path)))
+        ADD_FAILURE() << "cannot make " << path.constData();
+    return path;
+}
+
+QByteArray TempWinePrefix::writeFile(const QString& windowsPath, const QByteArray& contents) const
+{
+    const QByteArray path = hostPath(windowsPath);
+    writeHostFile(path, contents);
+    return path;
+}
+
+void writeHostFile(const QByteArray& hostPath, const QByteArray& contents)
+{
+    const qsizetype slash = hostPath.lastIndexOf('/');
+    if (slash > 0)
+        QDir().mkpath(QFile::decodeName(hostPath.left(slash)));
+    const int fd = ::open(hostPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot write " << hostPath.constData();
+        return;
+    }
+    if (::write(fd, contents.constData(), size_t(contents.size())) != contents.size())
+        ADD_FAILURE() << "short write to " << hostPath.constData();
+    ::close(fd);
+}
+
+QByteArray readHostFile(const QByteArray& hostPath)
+{
+    QFile file(QFile::decodeName(hostPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << hostPath.constData();
+        return {};
+    }
+    return file.readAll();
+}
+
+QList<QByteArray> directoryEntries(const QByteArray& hostDirectory)
+{
+    QList<QByteArray> names;
+    DIR* directory = ::opendir(hostDirectory.constData());
+    if (!directory)
+        return names;
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(directory);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<ArchiveItem> listArchive(const QByteArray& archive)
+{
+    const ProcessResult listing =
+        runProgram(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), QFile::decodeName(archive)});
+    std::vector<ArchiveItem> items;
+    if (!listing.succeeded()) {
+        ADD_FAILURE() << "7z l failed: " << listing.describe().toStdString();
+        return items;
+    }
+    const QList<QByteArray> lines = listing.standardOutput.split('\n');
+    bool inItems = false;
+    ArchiveItem current;
+    for (const QByteArray& rawLine : lines) {
+        const QString line = QString::fromUtf8(rawLine).remove(QLatin1Char('\r'));
+        if (!inItems) {
+            inItems = line == QLatin1String("----------");
+            continue;
+        }
+        if (line.isEmpty()) {
+            if (!current.isEmpty())
+                items.push_back(std::exchange(current, {}));
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1String(" = "));
+        if (equals > 0)
+            current.insert(line.left(equals), line.mid(equals + 3));
+        else if (line.endsWith(QLatin1String(" =")))
+            current.insert(line.chopped(2), QString());
+    }
+    if (!current.isEmpty())
+        items.push_back(current);
+    return items;
+}
+
+ProcessResult testArchive(const QByteArray& archive)
+{
+    return runProgram(QStringLiteral("7z"), {QStringLiteral("t"), QFile::decodeName(archive)});
+}
+
+ProcessResult extractArchive(const QByteArray& archive, const QByteArray& into)
+{
+    return runProgram(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"),
+                                             QStringLiteral("-o") + QFile::decodeName(into),
+                                             QFile::decodeName(archive)});
+}
+
+ProcessResult bsdtarList(const QByteArray& archive)
+{
+    return runProgram(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), QFile::decodeName(archive)});
+}
+
+QString sevenZipTimeText(uint64_t fileTime)
+{
+    constexpr uint64_t kTicksPerSecond = 10'000'000;
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    const auto seconds = int64_t(fileTime / kTicksPerSecond) - kSecondsFrom1601To1970;
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(".%1").arg(fileTime % kTicksPerSecond, 7, 10, QLatin1Char('0'));
+}
+
+} // namespace testkit

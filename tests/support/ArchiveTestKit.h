@@ -1,0 +1,73 @@
+#pragma once
+// Helpers for tests that write archives and read them back with the real tools:
+// a throw-away Wine prefix, running 7z and bsdtar, parsing `7z l -slt`.
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <vector>
+
+namespace testkit {
+
+struct ProcessResult {
+    bool finished = false; // false: it did not end within the timeout and was killed
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    bool succeeded() const { return finished && exitCode == 0; }
+    QString describe() const; // exit code and both outputs, for assertion messages
+};
+
+// Runs program with a predictable environment for the archive tools: UTF-8 file names
+// (LC_ALL=C.UTF-8), times shown in UTC (TZ=UTC).
+ProcessResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 300000,
+                         const QByteArray& workingDirectory = {});
+
+// A Wine prefix in a temporary directory with C: linked to its drive_c, set as
+// WINEPREFIX while it lives (the previous value comes back afterwards).
+class TempWinePrefix {
+public:
+    TempWinePrefix();
+    ~TempWinePrefix();
+    TempWinePrefix(const TempWinePrefix&) = delete;
+    TempWinePrefix& operator=(const TempWinePrefix&) = delete;
+
+    QByteArray root() const;
+    QByteArray driveC() const;
+    // Host path of a "C:\..." path, taken literally (no case resolution).
+    QByteArray hostPath(const QString& windowsPath) const;
+    // Creates the directory and its parents; returns its host path.
+    QByteArray makeDirectory(const QString& windowsPath) const;
+    // Writes a file, creating its parents; returns its host path.
+    QByteArray writeFile(const QString& windowsPath, const QByteArray& contents) const;
+
+private:
+    QTemporaryDir fDirectory;
+    QByteArray fPreviousPrefix;
+    bool fHadPrefix = false;
+};
+
+// Writes contents to a host path (bytes, so any name is possible), creating parents.
+void writeHostFile(const QByteArray& hostPath, const QByteArray& contents);
+QByteArray readHostFile(const QByteArray& hostPath);
+// Every name in a host directory, sorted; "." and ".." left out.
+QList<QByteArray> directoryEntries(const QByteArray& hostDirectory);
+
+// One item of `7z l -slt`: its "Key = Value" lines.
+using ArchiveItem = QMap<QString, QString>;
+
+// The items of an archive as `7z l -slt` lists them, in stored order; a failing
+// listing is a test failure and gives no items.
+std::vector<ArchiveItem> listArchive(const QByteArray& archive);
+ProcessResult testArchive(const QByteArray& archive);                            // 7z t
+ProcessResult extractArchive(const QByteArray& archive, const QByteArray& into); // 7z x -o
+// Item names as bsdtar, an independent reader, lists them.
+ProcessResult bsdtarList(const QByteArray& archive);
+
+// A FILETIME as `7z l -slt` writes it under TZ=UTC: "2021-03-04 05:06:07.1234567".
+QString sevenZipTimeText(uint64_t fileTime);
+
+} // namespace testkit
