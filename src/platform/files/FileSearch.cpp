@@ -114,7 +114,7 @@ uint64_t fileTimeOf(int64_t seconds, uint32_t nanoseconds)
     constexpr uint64_t kTicksPerSecond = 10'000'000;
     if (seconds < -kSecondsFrom1601To1970)
         return 0;
-    const uint64_t since1601 = uint64_t(seconds + kSecondsFrom1601To1970);
+    const uint64_t since1601 = uint64_t(seconds) + uint64_t(kSecondsFrom1601To1970); // no signed overflow
     if (since1601 > (UINT64_MAX - kTicksPerSecond) / kTicksPerSecond)
         return UINT64_MAX;
     return since1601 * kTicksPerSecond + (nanoseconds % 1'000'000'000u) / 100;
