@@ -584,8 +584,8 @@ void drawGrafico(Canvas& c)
 void drawConfigImpressora(Canvas& c)
 {
     QTransform disk;
-    disk.translate(0.5, 0.5);
-    disk.scale(0.66, 0.66);
+    disk.translate(1, 1);
+    disk.scale(0.64, 0.64);
     c.place(disk);
     greyDiskette(c);
     QTransform printerPlace;
@@ -650,17 +650,17 @@ void drawCalcFita(Canvas& c)
     c.stroke(line({{7, 12.5}, {9, 14.8}, {12.5, 9.8}}), 1.8, rgb(0x10, 0x9A, 0x26), Qt::RoundCap, Qt::MiterJoin);
     // the adding machine, roller on top, keys in front
     c.shape(roundRect(2.5, 16.5, 16.5, 19.5, 1.5), rgb(0x50, 0x56, 0x60), edge);
-    c.shape(polygon({{3.5, 19.5}, {15.5, 19.5}, {19.5, 30.5}, {0.5, 30.5}}),
+    c.shape(polygon({{3.5, 19.5}, {15.5, 19.5}, {18.5, 30.5}, {1.5, 30.5}}),
             linear({0, 19}, rgb(0xE8, 0xDC, 0xC0), {0, 31}, rgb(0xA8, 0x98, 0x78)), edge);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 4; ++col) {
-            const double w = 12 + row * 2.6;
-            const double x = 9.5 - w / 2 + col * (w / 4) + 0.4, y = 21.2 + row * 3.1;
+            const double w = 10.5 + row * 2;
+            const double x = 10 - w / 2 + col * (w / 4) + 0.4, y = 21.2 + row * 3.1;
             c.fill(rect(x, y, x + w / 4 - 1.0, y + 2.0), col == 3 ? rgb(0xD8, 0x40, 0x30) : rgb(0x50, 0x56, 0x60));
         }
     // diskette
     QTransform disk;
-    disk.translate(20, 19);
+    disk.translate(19.5, 18.5);
     disk.scale(11.5 / 26, 12.5 / 26);
     c.place(disk);
     greyDiskette(c);
