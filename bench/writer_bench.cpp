@@ -1,0 +1,179 @@
+// The archive writer alone, without the program's windows: collects the first layout's
+// plan for a company directory and saves it, timing each step; or only collects, to
+// measure the cost of the listing per item.
+//
+//   writer_bench save COMPANY ARCHIVE     e.g. 'C:\lumo\firma3' 'C:\lumo\firma3\bench.7z'
+//   writer_bench list COMPANY [REPEAT]    collects REPEAT times (default 5), one writer each
+//
+// Paths are in Windows form, resolved through $WINEPREFIX as the program resolves them.
+// Output: one "key=value ..." line per measurement, for scripts/bench to read.
+#include "platform/sevenzip/SevenZip.h"
+#include "platform/vcl/SysUtils.h"
+
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+struct AddRequest {
+    QString directory, folder, mask;
+};
+
+// The first layout's plan (drive C: of the argument, company suffix from its last digits).
+std::vector<AddRequest> firstLayoutPlan(const QString& company)
+{
+    const QString drive = company.left(2);
+    qsizetype digitsStart = company.size();
+    while (digitsStart > 0 && company[digitsStart - 1].isDigit())
+        --digitsStart;
+    const QString suffix = digitsStart < company.size() ? company.mid(digitsStart) : company.right(1);
+    const QString stored = QStringLiteral("lumo\\firma") + suffix;
+    std::vector<AddRequest> plan = {
+        {drive + "\\lumo", "lumo", "*.dbf"},
+        {drive + "\\lumo", "lumo", "rukrel*"},
+        {drive + "\\lumo", "lumo", "siuser.dat"},
+        {drive + "\\ruk\\RDBF", "ruk\\RDBF", "*.fr*"},
+        {company, stored, "*.dbf"},
+    };
+    for (const char* sub : {"nfe", "envio", "contig", "inutilizadas", "cancel"})
+        plan.push_back({company + "\\" + sub, stored + "\\" + sub, "*.xml"});
+    return plan;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM).
+long statusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == std::string(field) + ":") {
+            status >> value;
+            return value;
+        }
+        status.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+void collect(I7zOutArchive& writer, const QString& company)
+{
+    for (const AddRequest& request : firstLayoutPlan(company))
+        writer.AddMatchingFiles(request.directory, request.folder, request.mask, false);
+}
+
+uint64_t bytesOf(const std::vector<BatchItem>& batch)
+{
+    uint64_t total = 0;
+    for (const BatchItem& item : batch)
+        total += item.size;
+    return total;
+}
+
+int save(const QString& company, const QString& archive)
+{
+    auto start = std::chrono::steady_clock::now();
+    auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    const double load = secondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    const double cpuBeforeList = cpuSeconds();
+    collect(*writer, company);
+    const double list = secondsSince(start);
+    const double listCpu = cpuSeconds() - cpuBeforeList;
+
+    start = std::chrono::steady_clock::now();
+    const double cpuBeforeSave = cpuSeconds();
+    writer->SaveArchive(archive);
+    const double saveSeconds = secondsSince(start);
+    const double saveCpu = cpuSeconds() - cpuBeforeSave;
+
+    std::printf("mode=save items=%zu bytes=%llu load_s=%.6f list_s=%.6f list_cpu_s=%.6f save_s=%.3f save_cpu_s=%.3f "
+                "peak_rss_kb=%ld\n",
+                writer->Batch().size(), (unsigned long long)bytesOf(writer->Batch()), load, list, listCpu,
+                saveSeconds, saveCpu, statusKb("VmHWM"));
+    return 0;
+}
+
+int list(const QString& company, int repeat)
+{
+    std::vector<double> times;
+    size_t items = 0;
+    long rssGrowthKb = 0;
+    size_t heapGrowth = 0;
+    for (int r = 0; r < repeat; ++r) {
+        auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+        malloc_trim(0);
+        const long rssBefore = statusKb("VmRSS");
+        const size_t heapBefore = heapInUse();
+        const auto start = std::chrono::steady_clock::now();
+        collect(*writer, company);
+        times.push_back(secondsSince(start));
+        items = writer->Batch().size();
+        rssGrowthKb = statusKb("VmRSS") - rssBefore;
+        heapGrowth = heapInUse() - heapBefore;
+        std::printf("mode=list_run run=%d items=%zu list_s=%.6f\n", r + 1, items, times.back());
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    std::printf("mode=list items=%zu runs=%d median_s=%.6f min_s=%.6f us_per_item=%.3f heap_bytes_per_item=%.1f "
+                "rss_bytes_per_item=%.1f peak_rss_kb=%ld\n",
+                items, repeat, median, sorted.front(), items ? median * 1e6 / double(items) : 0.0,
+                items ? double(heapGrowth) / double(items) : 0.0,
+                items ? double(rssGrowthKb) * 1024.0 / double(items) : 0.0, statusKb("VmHWM"));
+    return 0;
+}
+
+[[noreturn]] void usage()
+{
+    std::fprintf(stderr, "usage: writer_bench save COMPANY ARCHIVE\n"
+                         "       writer_bench list COMPANY [REPEAT]\n");
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        usage();
+    const std::string mode = argv[1];
+    const QString company = QString::fromLocal8Bit(argv[2]);
+    try {
+        if (mode == "save" && argc == 4)
+            return save(company, QString::fromLocal8Bit(argv[3]));
+        if (mode == "list" && argc <= 4)
+            return list(company, argc == 4 ? std::max(1, std::atoi(argv[3])) : 5);
+    } catch (const Exception& error) {
+        std::fprintf(stderr, "writer_bench: %s\n", error.what());
+        return 1;
+    }
+    usage();
+}
