@@ -8,8 +8,29 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
+    *out << '"' << bytes.toPercentEncoding("/ :\\.,;*?\"'()[]{}+=@#$&!~^|<>").constData() << '"';
+}
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        *out << (i ? ", " : "");
+        PrintTo(texts[i], out);
+    }
+    *out << '}';
+}
 
 namespace testkit {
 
@@ -65,6 +86,9 @@ TempWinePrefix::TempWinePrefix()
 
 TempWinePrefix::~TempWinePrefix()
 {
+    // By bytes: QTemporaryDir cannot name files whose names are not UTF-8.
+    ::nftw(root().constData(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+           FTW_DEPTH | FTW_PHYS);
     if (fHadPrefix)
         qputenv("WINEPREFIX", fPreviousPrefix);
     else
@@ -126,15 +150,29 @@ void writeHostFile(const QByteArray& hostPath, const QByteArray& contents)
 
 QByteArray readHostFile(const QByteArray& hostPath)
 {
-    QFile file(QFile::decodeName(hostPath));
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(hostPath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         ADD_FAILURE() << "cannot read " << hostPath.constData();
         return {};
     }
-    return file.readAll();
+    QByteArray contents;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        contents.append(buffer, got);
+    ::close(fd);
+    return contents;
 }
 
-QList<QByteArray> directoryEntries(const QByteArray& hostDirectory)
+QByteArray canonicalHostPath(const QByteArray& hostPath)
+{
+    char* resolved = ::realpath(hostPath.constData(), nullptr);
+    const QByteArray result = resolved ? QByteArray(resolved) : QByteArray();
+    std::free(resolved);
+    return result;
+}
+
+QList<QByteArray> directoryEntries(const QByteArray& hostDirectory, bool sorted)
 {
     QList<QByteArray> names;
     DIR* directory = ::opendir(hostDirectory.constData());
@@ -146,7 +184,8 @@ QList<QByteArray> directoryEntries(const QByteArray& hostDirectory)
             names.append(name);
     }
     ::closedir(directory);
-    std::sort(names.begin(), names.end());
+    if (sorted)
+        std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -7,7 +7,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <ostream>
 #include <vector>
+
+// Readable values in GoogleTest's failure messages.
+void PrintTo(const QByteArray& bytes, std::ostream* out);
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QStringList& texts, std::ostream* out);
 
 namespace testkit {
 
@@ -53,8 +59,11 @@ private:
 // Writes contents to a host path (bytes, so any name is possible), creating parents.
 void writeHostFile(const QByteArray& hostPath, const QByteArray& contents);
 QByteArray readHostFile(const QByteArray& hostPath);
-// Every name in a host directory, sorted; "." and ".." left out.
-QList<QByteArray> directoryEntries(const QByteArray& hostDirectory);
+// The path with every link resolved (the drive links among them); empty if it does not exist.
+QByteArray canonicalHostPath(const QByteArray& hostPath);
+// Every name in a host directory, sorted or in the order the file system lists them;
+// "." and ".." left out.
+QList<QByteArray> directoryEntries(const QByteArray& hostDirectory, bool sorted = true);
 
 // One item of `7z l -slt`: its "Key = Value" lines.
 using ArchiveItem = QMap<QString, QString>;
