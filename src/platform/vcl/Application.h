@@ -3,29 +3,35 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
+#include <QWidget>
 #include <vector>
 
 class Exception;
+class QEventLoop;
 
 class TApplication : public QObject {
     Q_OBJECT
 public:
     // The QApplication must exist before; the global Application points here.
     TApplication();
-    ~TApplication() override; // destroys the components it owns that are still alive
+    ~TApplication() override; // destroys the components it owns that are still alive, last first
 
+    // Makes the fonts the forms ask for available (Wine's free Tahoma, when installed).
     void Initialize();
-    bool MainFormOnTaskBar = false;
+    bool MainFormOnTaskBar = false; // the main form is a top-level window of its own here anyway
 
-    // Creates a form as a component of the application; the first one created is the
-    // main form. Construction builds the form from its stored layout and runs its
-    // create handler; an exception that leaves the handler goes to ShowException.
+    // Creates a form owned by the application and sets reference to it; then the form
+    // reads its layout and runs its create handler. An exception that leaves the handler
+    // goes to the standard error report and creation goes on. The first form created
+    // becomes the main form. An exception while the form itself is built (its layout)
+    // leaves reference null, destroys the form and reaches the caller.
     template <class TFormClass> void CreateForm(TFormClass*& reference);
 
-    // Shows the main form and processes messages until it closes or Terminate is called.
+    // Shows the main form and processes messages until the main form closes (forms
+    // call Terminate then) or Terminate is called. Without a main form it returns at once.
     void Run();
     void Terminate();
+    bool Terminated() const { return fTerminated; }
     void ProcessMessages();
 
     // Takes ownership of a component: destroyed with the application object unless
@@ -34,14 +40,41 @@ public:
 
     QWidget* MainForm() const { return fMainForm; }
     QString ExeName() const;   // the running program's full path
-    QString Title() const;     // the program file's name up to its first ".", first character kept, the rest lower case
-    void ShowException(const Exception& error); // the standard error report (EAbort is not reported)
+    QString Title() const;     // TitleOf(ExeName())
+
+    // The standard error report: a box with the error icon, ErrorReportText of the message,
+    // one OK button, captioned Title(). EAbort is not reported.
+    void ShowException(const Exception& error);
+    // Reports the exception being handled; call it only inside a catch block.
+    void HandleException();
+
+    // The program file's name after the last "/", up to its first ".", the first
+    // character kept and the rest in lower case.
+    static QString TitleOf(const QString& exeName);
+    // The message with a full stop appended when its last character's code is above that
+    // of "."; a message without text reads "Unknown error.".
+    static QString ErrorReportText(const QString& message);
 
 private:
-    void adoptForm(QWidget* form, const std::function<void()>& runCreateHandler);
     QPointer<QWidget> fMainForm;
     std::vector<QPointer<QObject>> fComponents;
+    QEventLoop* fLoop = nullptr;
     bool fTerminated = false;
 };
 
 extern TApplication* Application;
+
+template <class TFormClass> void TApplication::CreateForm(TFormClass*& reference)
+{
+    auto* form = new TFormClass(this);
+    reference = form;
+    try {
+        form->AfterConstruction(); // the layout, then the create handler
+    } catch (...) {
+        reference = nullptr;
+        delete form;
+        throw;
+    }
+    if (!fMainForm)
+        fMainForm = form;
+}

@@ -1,0 +1,127 @@
+#include "platform/vcl/Application.h"
+
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/SysUtils.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFontDatabase>
+#include <QWidget>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication()
+{
+    Application = this;
+    // The program ends when its main form closes, not when its last window does: the
+    // wait window may outlive a failed run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TForm::MainFormHook = [this] { return MainForm(); };
+    TForm::TerminateHook = [this] { Terminate(); };
+    Vcl::SetExceptionHandler([this](const Exception& error) { ShowException(error); });
+}
+
+TApplication::~TApplication()
+{
+    while (!fComponents.empty()) {
+        QPointer<QObject> component = fComponents.back();
+        fComponents.pop_back();
+        delete component.data();
+    }
+    if (Application == this) {
+        Application = nullptr;
+        TForm::MainFormHook = nullptr;
+        TForm::TerminateHook = nullptr;
+        Vcl::SetExceptionHandler(nullptr);
+    }
+}
+
+void TApplication::Initialize()
+{
+    // Forms ask for Tahoma; Wine ships a free one that fontconfig does not search.
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+        if (QFile::exists(QString::fromLatin1(file)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
+}
+
+void TApplication::Run()
+{
+    if (!fMainForm)
+        return;
+    fMainForm->show();
+    if (fTerminated)
+        return;
+    QEventLoop loop;
+    fLoop = &loop;
+    loop.exec();
+    fLoop = nullptr;
+}
+
+void TApplication::Terminate()
+{
+    fTerminated = true;
+    if (fLoop)
+        fLoop->quit();
+}
+
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::InsertComponent(QObject* component)
+{
+    if (component)
+        fComponents.emplace_back(component);
+}
+
+QString TApplication::ExeName() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+QString TApplication::Title() const
+{
+    return TitleOf(ExeName());
+}
+
+QString TApplication::TitleOf(const QString& exeName)
+{
+    QString name = exeName.mid(exeName.lastIndexOf(u'/') + 1);
+    if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
+        name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString TApplication::ErrorReportText(const QString& message)
+{
+    if (message.isEmpty())
+        return QStringLiteral("Unknown error.");
+    if (message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void TApplication::ShowException(const Exception& error)
+{
+    if (dynamic_cast<const EAbort*>(&error))
+        return;
+    ShowErrorBox(ErrorReportText(error.Message), Title());
+}
+
+void TApplication::HandleException()
+{
+    try {
+        throw;
+    } catch (const Exception& error) {
+        ShowException(error);
+    } catch (const std::exception& error) {
+        ShowException(Exception(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        ShowException(Exception(QString()));
+    }
+}

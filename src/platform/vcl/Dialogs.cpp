@@ -1,0 +1,46 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+namespace {
+
+void showModalBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok); // Esc and the close box answer it too
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+void WriteTraceLine(const QString& kind, const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    line.replace(u'\r', u' ');
+    line.replace(u'\n', u' ');
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QByteArray bytes = (program + QStringLiteral(": ") + kind + QStringLiteral(": ") + line + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+void ShowInformation(const QString& text)
+{
+    WriteTraceLine(QStringLiteral("information"), text);
+    showModalBox(QMessageBox::Information, QStringLiteral("Information"), text);
+}
+
+void ShowErrorBox(const QString& text, const QString& caption)
+{
+    WriteTraceLine(QStringLiteral("error"), text);
+    showModalBox(QMessageBox::Critical, caption, text);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The standard message dialogs. Each also leaves one line on standard error, so that
+// an unattended run keeps a trace of what it showed:
+//     <program file name>: information: <text>
+//     <program file name>: error: <text>
+#include <QString>
+
+// The information dialog: caption "Information", information icon, the text, one "OK"
+// button that is the default; Esc and the close box dismiss it. Modal, centred on the
+// screen; returns when the user has closed it.
+void ShowInformation(const QString& text);
+
+// The error box of the standard error report: error icon, the text as given, one "OK"
+// button, the caption given. Modal, centred; returns when the user has closed it.
+void ShowErrorBox(const QString& text, const QString& caption);
+
+// The trace line alone: "<program file name>: <kind>: <text>", line breaks in text
+// written as blanks, UTF-8.
+void WriteTraceLine(const QString& kind, const QString& text);

@@ -1,0 +1,208 @@
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/SysUtils.h"
+#include "support/ArchiveTestKit.h" // QString printing
+#include "support/DialogAnswerer.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testkit::DialogAnswerer;
+using testkit::StderrCapture;
+
+QString programName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+// The program's own lines among what was captured (the platform plugin adds warnings).
+QStringList traceLines(const QString& captured)
+{
+    QStringList lines;
+    for (const QString& line : captured.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(programName() + QStringLiteral(": ")))
+            lines.append(line);
+    }
+    return lines;
+}
+
+// ---- the title and the report's text ----
+
+TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotFirstCharacterKept)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/backup-automatico", "backup-automatico"},
+        {"/opt/lumo/BACKUP.EXE", "Backup"},
+        {"/opt/lumo/Backup.Automatico.exe", "Backup"},       // the first dot ends it
+        {"/opt/lumo.d/bin/BKP", "Bkp"},                      // a dot in a folder does not count
+        {"/opt/ÉCOLE.bin", "École"},
+        {"/opt/.hidden", ""},
+        {"backup", "backup"},
+        {"", ""},
+    };
+    for (const auto& [exe, title] : cases) {
+        SCOPED_TRACE(exe);
+        EXPECT_EQ(TApplication::TitleOf(QString::fromUtf8(exe)), QString::fromUtf8(title));
+    }
+}
+
+TEST(ErrorReportText, AppendsAFullStopAfterCharactersAboveIt)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Error loading library 7z.so", "Error loading library 7z.so."},
+        {"7z.so is not a 7z library", "7z.so is not a 7z library."},
+        {"Fim da Compressão", "Fim da Compressão."},
+        {"code 9", "code 9."},
+        {"ends in slash/", "ends in slash/."},            // "/" comes after "."
+        {"done.", "done."},
+        {"comma,", "comma,"},
+        {"dash-", "dash-"},
+        {"bang!", "bang!"},
+        {"paren)", "paren)"},
+        {"blank ", "blank "},
+        {"line\n", "line\n"},
+        {"", "Unknown error."},                           // never an empty box
+    };
+    for (const auto& [message, text] : cases) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(TApplication::ErrorReportText(QString::fromUtf8(message)), QString::fromUtf8(text));
+    }
+}
+
+// ---- the standard error report ----
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    TApplication application;
+};
+
+TEST_F(ApplicationTest, ErrorReportIsAnErrorBoxCaptionedWithTheTitle)
+{
+    DialogAnswerer answerer;
+    StderrCapture captured;
+    application.ShowException(Exception(QStringLiteral("Error loading library 7z.so")));
+    const QString trace = captured.text();
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const testkit::SeenBox& box = answerer.seen[0];
+    EXPECT_EQ(box.title, application.Title());
+    EXPECT_EQ(box.title, TApplication::TitleOf(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(box.text, QStringLiteral("Error loading library 7z.so."));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_TRUE(box.applicationModal);
+    EXPECT_EQ(traceLines(trace), QStringList{programName() + QStringLiteral(": error: Error loading library 7z.so.")});
+}
+
+TEST_F(ApplicationTest, AbortIsNotReported)
+{
+    DialogAnswerer answerer;
+    StderrCapture captured;
+    application.ShowException(EAbort());
+    try {
+        Abort();
+    } catch (...) {
+        application.HandleException();
+    }
+    QCoreApplication::processEvents(); // a box would have been seen by now
+    EXPECT_TRUE(answerer.seen.empty());
+    EXPECT_EQ(traceLines(captured.text()), QStringList());
+}
+
+TEST_F(ApplicationTest, HandleExceptionReportsEveryKind)
+{
+    DialogAnswerer answerer;
+    StderrCapture captured;
+    const auto report = [&](const std::function<void()>& raise) {
+        try {
+            raise();
+        } catch (...) {
+            application.HandleException();
+        }
+    };
+    report([] { throw Exception(QStringLiteral("Cannot create file \"C:\\x\\b.7z\". No such file or directory")); });
+    report([] { throw std::runtime_error("bad thing"); });
+    report([] { throw 42; });
+    ASSERT_EQ(answerer.seen.size(), 3u);
+    EXPECT_EQ(answerer.seen[0].text, QStringLiteral("Cannot create file \"C:\\x\\b.7z\". No such file or directory."));
+    EXPECT_EQ(answerer.seen[1].text, QStringLiteral("bad thing."));
+    EXPECT_EQ(answerer.seen[2].text, QStringLiteral("Unknown error."));
+    EXPECT_EQ(traceLines(captured.text()).size(), 3);
+}
+
+// ---- the information dialog ----
+
+TEST_F(ApplicationTest, InformationDialogHasOneDefaultOkButton)
+{
+    DialogAnswerer answerer;
+    StderrCapture captured;
+    ShowInformation(QStringLiteral("Fim da Compressão"));
+    const QString trace = captured.text();
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const testkit::SeenBox& box = answerer.seen[0];
+    EXPECT_EQ(box.title, QStringLiteral("Information"));
+    EXPECT_EQ(box.text, QStringLiteral("Fim da Compressão"));
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(box.defaultButton, QStringLiteral("OK"));
+    EXPECT_EQ(box.escapeButton, QStringLiteral("OK"));
+    EXPECT_TRUE(box.applicationModal);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((box.frame.center() - screen.center()).manhattanLength(), 4) << "centred on the screen";
+    EXPECT_EQ(traceLines(trace), QStringList{programName() + QStringLiteral(": information: Fim da Compressão")});
+}
+
+TEST_F(ApplicationTest, EscAndTheCloseBoxDismissTheInformationDialog)
+{
+    {
+        DialogAnswerer answerer(Qt::Key_Escape);
+        ShowInformation(QStringLiteral("Favor informar o diretório")); // returns: Esc closed it
+        EXPECT_EQ(answerer.seen.size(), 1u);
+    }
+    {
+        DialogAnswerer answerer;
+        answerer.onBox = [](QMessageBox* box) { box->close(); };
+        ShowInformation(QStringLiteral("Favor informar o diretório"));
+        EXPECT_EQ(answerer.seen.size(), 1u);
+    }
+}
+
+TEST(TraceLine, IsOneLineWhateverTheText)
+{
+    StderrCapture captured;
+    WriteTraceLine(QStringLiteral("error"), QStringLiteral("first\nsecond\r\nthird\rend"));
+    EXPECT_EQ(captured.text(), programName() + QStringLiteral(": error: first second third end\n"));
+}
+
+// ---- components ----
+
+TEST(ApplicationComponents, AreDestroyedWithTheApplicationLastFirst)
+{
+    QStringList destroyed;
+    QPointer<QObject> early;
+    {
+        TApplication application;
+        EXPECT_EQ(Application, &application);
+        for (const char* name : {"first", "early", "last"}) {
+            auto* component = new QObject;
+            component->setObjectName(QString::fromLatin1(name));
+            QObject::connect(component, &QObject::destroyed, [&destroyed, component] {
+                destroyed.append(component->objectName());
+            });
+            application.InsertComponent(component);
+            if (QByteArray(name) == "early")
+                early = component;
+        }
+        delete early.data(); // destroyed before the application: nothing left to do for it
+    }
+    EXPECT_EQ(destroyed, (QStringList{QStringLiteral("early"), QStringLiteral("last"), QStringLiteral("first")}));
+    EXPECT_EQ(Application, nullptr);
+}
+
+} // namespace
