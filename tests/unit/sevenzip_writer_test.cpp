@@ -65,7 +65,9 @@ TEST_F(SevenZipWriter, StoresPathsPropertiesAndContentsOfEveryItem)
     writer->AddMatchingFiles(QStringLiteral("C:\\lumo\\firma3\\nfe"), QStringLiteral("lumo\\firma3\\nfe"),
                              QStringLiteral("*.xml"), false);
     ASSERT_EQ(writer->Batch().size(), 4u);
+    const qsizetype openFiles = directoryEntries("/proc/self/fd").size();
     writer->SaveArchive(QStringLiteral("C:\\lumo\\firma3\\backup.7z"));
+    EXPECT_EQ(directoryEntries("/proc/self/fd").size(), openFiles) << "a descriptor outlived the save";
     const QByteArray archive = prefix.hostPath(QStringLiteral("C:\\lumo\\firma3\\backup.7z"));
 
     const auto stored = itemsByPath(archive);
@@ -110,6 +112,24 @@ TEST_F(SevenZipWriter, StoresPathsPropertiesAndContentsOfEveryItem)
     EXPECT_EQ(status.st_mtim.tv_sec, 946684799);
     (void)company;
     (void)empty;
+}
+
+// Contents are read at the save; attributes and times are those of the listing.
+TEST_F(SevenZipWriter, StoresTheContentsAFileHasAtTheSave)
+{
+    const QByteArray file = prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "old");
+    setModificationTime(file, 1000000000, 0);
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+    writeHostFile(file, "grown since the listing");
+    writer->SaveArchive(QStringLiteral("C:\\backup.7z"));
+
+    const QByteArray archive = prefix.hostPath(QStringLiteral("C:\\backup.7z"));
+    const std::vector<ArchiveItem> items = listArchive(archive);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].value(QStringLiteral("Modified")), u"2001-09-09 01:46:40.0000000");
+    const QByteArray out = prefix.root() + "/extracted";
+    ASSERT_TRUE(extractArchive(archive, out).succeeded());
+    EXPECT_EQ(readHostFile(out + "/data/a.dbf"), "grown since the listing");
 }
 
 TEST_F(SevenZipWriter, AnEmptyBatchGivesAValidArchive)
@@ -264,24 +284,37 @@ TEST_F(SevenZipFailingSave, ReportsAWriteThatFailsMidway)
     EXPECT_EQ(error, u"File too large");
 }
 
-// A FIFO among the files is never opened, so it cannot hang the save.
-TEST_F(SevenZipWriter, SkipsAFifoWithoutWaitingOnIt)
+// A FIFO is never waited on: the save runs on another thread, and should it hang on
+// the FIFO after all, opening the FIFO's other end releases it.
+QString saveErrorWithFifo(I7zOutArchive& writer, const QString& fileName, const QByteArray& fifo)
+{
+    auto save = std::async(std::launch::async, [&] { return saveError(writer, fileName); });
+    if (save.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the save waits on the FIFO";
+        ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
+    }
+    return save.get();
+}
+
+TEST_F(SevenZipWriter, SkipsAFifoAmongTheFiles)
 {
     prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "a");
     const QByteArray fifo = prefix.hostPath(QStringLiteral("C:\\data\\pipe.dbf"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
-    auto save = std::async(std::launch::async, [this] {
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-        writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
-    });
-    if (save.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "the save waits on the FIFO";
-        ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK)); // let the reader see its end
-    }
-    save.get();
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+    EXPECT_EQ(saveErrorWithFifo(*writer, QStringLiteral("C:\\data\\backup.7z"), fifo), u"(no error)");
     std::vector<ArchiveItem> items = listArchive(prefix.hostPath(QStringLiteral("C:\\data\\backup.7z")));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].value(QStringLiteral("Path")), u"data/a.dbf");
+}
+
+TEST_F(SevenZipFailingSave, RefusesAFifoThatReplacedAFileSinceTheListing)
+{
+    const QByteArray file = prefix.hostPath(QStringLiteral("C:\\data\\b.dbf"));
+    ASSERT_EQ(::unlink(file.constData()), 0);
+    ASSERT_EQ(::mkfifo(file.constData(), 0644), 0);
+    EXPECT_EQ(saveErrorWithFifo(*writer, QStringLiteral("C:\\data\\backup.7z"), file),
+              u"Cannot open file \"C:\\data\\b.dbf\". Invalid argument");
 }
 
 } // namespace
