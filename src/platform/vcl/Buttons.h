@@ -128,7 +128,7 @@ protected:
 
 private:
     QPixmap glyphImage(int index) const;
-    void clicked();
+    void handleClick();
 
     QString fCaption;
     QImage fGlyph;

@@ -135,7 +135,7 @@ private:
     bool fParentDoubleBuffered = true;
     int fTabOrder = -1;
     QSize fAnchorParentSize; // the parent's size the anchors are measured against
-    bool fApplyingFont = false;
+    mutable bool fApplyingFont = false;
 };
 
 // The TControl of a widget, or null when it is none.

@@ -200,11 +200,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override; // Esc/Alt+letter to the controls
+    void closeEvent(QCloseEvent* event) override;  // the window's close box: Close
 
 private:
     [[noreturn]] void throwMissingComponent(const QString& name) const;
     void applyPosition();
     void applyWindowFlags();
+    void resizeClient(QSize size);
+    bool fixedSize() const;
 
     QString fLayoutResource;
     bool fConstructed = false;

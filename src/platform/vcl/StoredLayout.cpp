@@ -1,0 +1,1046 @@
+#include "platform/vcl/StoredLayout.h"
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QMetaEnum>
+#include <QMetaProperty>
+#include <QSet>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <vector>
+
+ELayoutError::ELayoutError(int line, const QString& source, const QString& what)
+    : Exception(QStringLiteral("%1, line %2: %3").arg(source).arg(line).arg(what)), Line(line), Source(source),
+      What(what)
+{
+}
+
+namespace StoredLayout {
+
+namespace {
+
+struct ClassEntry {
+    const QMetaObject* metaObject;
+    Factory factory;
+};
+
+std::map<QString, ClassEntry>& classes()
+{
+    static std::map<QString, ClassEntry> registry;
+    return registry;
+}
+
+QHash<int, EventBinder>& eventTypes()
+{
+    static QHash<int, EventBinder> registry;
+    return registry;
+}
+
+const bool builtInEvents = registerEventType<TNotifyEvent>() && registerEventType<TCloseEvent>();
+
+// A fault found while reading; turned into ELayoutError with the source's name.
+struct Fault {
+    int line;
+    QString what;
+};
+
+[[noreturn]] void fail(int line, const QString& what) { throw Fault{line, what}; }
+
+QString q(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+// ---------------------------------------------------------------- tokens
+
+struct Token {
+    enum Kind { End, Ident, Integer, Float, String, Binary, Symbol } kind = End;
+    int line = 0;
+    QString text;      // identifier, string value, or the symbol
+    qlonglong integer = 0;
+    double real = 0;
+    QByteArray bytes;
+};
+
+class Lexer {
+public:
+    explicit Lexer(const QString& text) : fText(text) {}
+
+    Token next()
+    {
+        skipBlanks();
+        Token t;
+        t.line = fLine;
+        if (atEnd())
+            return t;
+        const QChar c = peek();
+        if (c.isLetter() || c == u'_')
+            return ident(t);
+        if (c.isDigit() || ((c == u'-' || c == u'+') && peek(1).isDigit()) || c == u'$')
+            return number(t);
+        if (c == u'\'' || c == u'#')
+            return string(t);
+        if (c == u'{')
+            return binary(t);
+        if (QStringLiteral("=:[],()<>+").contains(c)) {
+            ++fPos;
+            t.kind = Token::Symbol;
+            t.text = c;
+            return t;
+        }
+        fail(fLine, QStringLiteral("unexpected character %1").arg(describe(c)));
+    }
+
+private:
+    static QString describe(QChar c)
+    {
+        if (c.unicode() < 32 || c.unicode() > 126)
+            return QStringLiteral("#%1").arg(c.unicode());
+        return QStringLiteral("'%1'").arg(c);
+    }
+    bool atEnd() const { return fPos >= fText.size(); }
+    QChar peek(int ahead = 0) const { return fPos + ahead < fText.size() ? fText[fPos + ahead] : QChar(); }
+
+    void skipBlanks()
+    {
+        while (!atEnd()) {
+            const QChar c = peek();
+            if (c == u'\n')
+                ++fLine;
+            else if (!(c == u' ' || c == u'\t' || c == u'\r' || c == QChar(0xFEFF)))
+                break;
+            ++fPos;
+        }
+    }
+
+    Token& ident(Token& t)
+    {
+        const int start = fPos;
+        while (!atEnd() && (peek().isLetterOrNumber() || peek() == u'_' || peek() == u'.'))
+            ++fPos;
+        t.kind = Token::Ident;
+        t.text = fText.mid(start, fPos - start);
+        return t;
+    }
+
+    Token& number(Token& t)
+    {
+        const int start = fPos;
+        bool ok = false;
+        if (peek() == u'$') {
+            ++fPos;
+            while (!atEnd() && isHex(peek()))
+                ++fPos;
+            t.integer = fText.mid(start + 1, fPos - start - 1).toLongLong(&ok, 16);
+            t.kind = Token::Integer;
+        } else {
+            if (peek() == u'-' || peek() == u'+')
+                ++fPos;
+            while (!atEnd() && peek().isDigit())
+                ++fPos;
+            bool real = false;
+            if (peek() == u'.' && peek(1).isDigit()) {
+                real = true;
+                for (++fPos; !atEnd() && peek().isDigit();)
+                    ++fPos;
+            }
+            if ((peek() == u'e' || peek() == u'E')
+                && (peek(1).isDigit() || ((peek(1) == u'-' || peek(1) == u'+') && peek(2).isDigit()))) {
+                real = true;
+                fPos += 2;
+                while (!atEnd() && peek().isDigit())
+                    ++fPos;
+            }
+            const QString digits = fText.mid(start, fPos - start);
+            if (real) {
+                t.kind = Token::Float;
+                t.real = digits.toDouble(&ok);
+            } else {
+                t.kind = Token::Integer;
+                t.integer = digits.toLongLong(&ok);
+            }
+        }
+        if (!ok)
+            fail(fLine, QStringLiteral("%1 is not a number").arg(q(fText.mid(start, fPos - start))));
+        if (!atEnd() && (peek().isLetter() || peek() == u'_'))
+            fail(fLine, QStringLiteral("%1 is not a number").arg(q(fText.mid(start, fPos - start + 1))));
+        return t;
+    }
+
+    static bool isHex(QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); }
+
+    // 'quoted', with '' for a quote, and #nnn / #$hh character codes, run together.
+    Token& string(Token& t)
+    {
+        t.kind = Token::String;
+        while (!atEnd() && (peek() == u'\'' || peek() == u'#')) {
+            if (peek() == u'\'') {
+                ++fPos;
+                for (;;) {
+                    if (atEnd() || peek() == u'\n' || peek() == u'\r')
+                        fail(t.line, QStringLiteral("the text has no closing quote"));
+                    if (peek() == u'\'') {
+                        if (peek(1) == u'\'') {
+                            t.text += u'\'';
+                            fPos += 2;
+                            continue;
+                        }
+                        ++fPos;
+                        break;
+                    }
+                    t.text += peek();
+                    ++fPos;
+                }
+            } else {
+                ++fPos;
+                const bool hex = peek() == u'$';
+                if (hex)
+                    ++fPos;
+                const int start = fPos;
+                while (!atEnd() && (hex ? isHex(peek()) : peek().isDigit()))
+                    ++fPos;
+                bool ok = false;
+                const uint code = fText.mid(start, fPos - start).toUInt(&ok, hex ? 16 : 10);
+                if (!ok || code > 0xFFFF)
+                    fail(fLine, QStringLiteral("bad character code in text"));
+                t.text += QChar(char16_t(code));
+            }
+        }
+        return t;
+    }
+
+    Token& binary(Token& t)
+    {
+        t.kind = Token::Binary;
+        ++fPos;
+        QByteArray hex;
+        for (;;) {
+            if (atEnd())
+                fail(t.line, QStringLiteral("binary data has no closing }"));
+            const QChar c = peek();
+            ++fPos;
+            if (c == u'}')
+                break;
+            if (c == u'\n')
+                ++fLine;
+            else if (isHex(c))
+                hex += char(c.unicode());
+            else if (!(c == u' ' || c == u'\t' || c == u'\r'))
+                fail(fLine, QStringLiteral("%1 in binary data").arg(describe(c)));
+        }
+        if (hex.size() % 2)
+            fail(t.line, QStringLiteral("binary data has an odd number of hex digits"));
+        t.bytes = QByteArray::fromHex(hex);
+        return t;
+    }
+
+    const QString& fText;
+    int fPos = 0;
+    int fLine = 1;
+};
+
+// ---------------------------------------------------------------- values
+
+struct Value {
+    enum Kind { Integer, Float, String, Ident, Set, Binary } kind = Integer;
+    int line = 0;
+    qlonglong integer = 0;
+    double real = 0;
+    QString text;
+    QStringList items;
+    QByteArray bytes;
+
+    QString describe() const
+    {
+        switch (kind) {
+        case Integer: return QString::number(integer);
+        case Float: return QString::number(real);
+        case String: return QStringLiteral("a text");
+        case Ident: return text;
+        case Set: return QStringLiteral("[%1]").arg(items.join(QStringLiteral(", ")));
+        case Binary: return QStringLiteral("binary data");
+        }
+        return {};
+    }
+};
+
+bool isStoredName(const char* name) { return name && *name >= 'A' && *name <= 'Z'; }
+
+// The property of that stored name (exact case first, then regardless of case).
+QMetaProperty findProperty(const QMetaObject* meta, const QString& name)
+{
+    const int index = meta->indexOfProperty(name.toLatin1().constData());
+    if (index >= 0 && isStoredName(meta->property(index).name()))
+        return meta->property(index);
+    for (int i = meta->propertyCount() - 1; i >= 0; --i)
+        if (isStoredName(meta->property(i).name()) && name.compare(QLatin1String(meta->property(i).name()), Qt::CaseInsensitive) == 0)
+            return meta->property(i);
+    return {};
+}
+
+bool isPersistentType(QMetaType type)
+{
+    return (type.flags() & QMetaType::PointerToQObject) && type.metaObject()
+           && type.metaObject()->inherits(&TPersistent::staticMetaObject);
+}
+
+bool isComponentReference(QMetaType type)
+{
+    return (type.flags() & QMetaType::PointerToQObject) && !isPersistentType(type);
+}
+
+bool isEventType(QMetaType type) { return eventTypes().contains(type.id()); }
+
+// The handler name an event value holds: every event type is a TMethod.
+const TMethod& asMethod(const QVariant& value) { return *static_cast<const TMethod*>(value.constData()); }
+
+bool enumAcceptsIntegers(const QMetaEnum& e)
+{
+    return QByteArray(e.scope()) == "Vcl::Graphics" && QByteArray(e.enumName()) == "TColor";
+}
+
+std::optional<int> enumKey(const QMetaEnum& e, const QString& key)
+{
+    for (int i = 0; i < e.keyCount(); ++i)
+        if (key.compare(QLatin1String(e.key(i)), Qt::CaseInsensitive) == 0)
+            return e.value(i);
+    return std::nullopt;
+}
+
+QVariant integerOfType(QMetaType type, qlonglong value)
+{
+    QVariant v(type);
+    switch (type.sizeOf()) {
+    case 1: *static_cast<qint8*>(v.data()) = qint8(value); break;
+    case 2: *static_cast<qint16*>(v.data()) = qint16(value); break;
+    case 4: *static_cast<qint32*>(v.data()) = qint32(value); break;
+    default: *static_cast<qint64*>(v.data()) = value; break;
+    }
+    return v;
+}
+
+qlonglong integerOf(const QVariant& v)
+{
+    switch (v.metaType().sizeOf()) {
+    case 1: return *static_cast<const qint8*>(v.constData());
+    case 2: return *static_cast<const qint16*>(v.constData());
+    case 4: return *static_cast<const qint32*>(v.constData());
+    default: return *static_cast<const qint64*>(v.constData());
+    }
+}
+
+QString typeName(const QMetaProperty& p) { return QString::fromLatin1(p.typeName()); }
+
+// The stored value as the property's own type; a fault names what was expected.
+QVariant convert(const QMetaProperty& p, const Value& v, QObject* root)
+{
+    const QMetaType type = p.metaType();
+    const auto expected = [&](const QString& what) -> QVariant {
+        fail(v.line, QStringLiteral("%1 is not a valid value for %2: %3 expected").arg(v.describe(), QLatin1String(p.name()), what));
+    };
+    if (p.isEnumType()) {
+        const QMetaEnum e = p.enumerator();
+        if (e.isFlag()) {
+            if (v.kind != Value::Set)
+                return expected(QStringLiteral("a set [...] of %1").arg(QLatin1String(e.name())));
+            qlonglong bits = 0;
+            for (const QString& item : v.items) {
+                const auto key = enumKey(e, item);
+                if (!key)
+                    fail(v.line, QStringLiteral("%1 is not an element of %2").arg(item, QLatin1String(e.name())));
+                bits |= *key;
+            }
+            return integerOfType(type, bits);
+        }
+        if (v.kind == Value::Integer && enumAcceptsIntegers(e))
+            return integerOfType(type, v.integer);
+        if (v.kind != Value::Ident)
+            return expected(QStringLiteral("a value of %1").arg(QLatin1String(e.name())));
+        const auto key = enumKey(e, v.text);
+        if (!key)
+            fail(v.line, QStringLiteral("%1 is not a value of %2").arg(v.text, QLatin1String(e.name())));
+        return integerOfType(type, *key);
+    }
+    if (isEventType(type)) {
+        if (v.kind != Value::Ident)
+            return expected(QStringLiteral("a handler name"));
+        try {
+            return eventTypes().value(type.id())(root, v.text.toUtf8());
+        } catch (const Exception& e) {
+            fail(v.line, e.Message);
+        }
+    }
+    switch (type.id()) {
+    case QMetaType::Bool:
+        if (v.kind == Value::Ident && v.text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (v.kind == Value::Ident && v.text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+        return expected(QStringLiteral("True or False"));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        if (v.kind != Value::Integer)
+            return expected(QStringLiteral("an integer"));
+        QVariant result = QVariant(v.integer);
+        const bool isUnsigned = type.id() == QMetaType::UInt || type.id() == QMetaType::UShort
+                                || type.id() == QMetaType::UChar || type.id() == QMetaType::ULongLong;
+        const int bits = type.sizeOf() * 8;
+        const bool fits = bits >= 64 ? (!isUnsigned || v.integer >= 0)
+                          : isUnsigned ? (v.integer >= 0 && v.integer < (qlonglong(1) << bits))
+                                       : (v.integer >= -(qlonglong(1) << (bits - 1)) && v.integer < (qlonglong(1) << (bits - 1)));
+        if (!fits)
+            fail(v.line, QStringLiteral("%1 is out of range for %2").arg(v.integer).arg(QLatin1String(p.name())));
+        result.convert(type);
+        return result;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        if (v.kind != Value::Integer && v.kind != Value::Float)
+            return expected(QStringLiteral("a number"));
+        QVariant result(v.kind == Value::Integer ? double(v.integer) : v.real);
+        result.convert(type);
+        return result;
+    }
+    case QMetaType::QString:
+        if (v.kind != Value::String)
+            return expected(QStringLiteral("a quoted text"));
+        return v.text;
+    case QMetaType::QByteArray:
+        if (v.kind != Value::Binary)
+            return expected(QStringLiteral("binary data {...}"));
+        return v.bytes;
+    case QMetaType::QImage: {
+        if (v.kind != Value::Binary)
+            return expected(QStringLiteral("a bitmap as binary data {...}"));
+        if (v.bytes.isEmpty())
+            return QImage();
+        QImage image = QImage::fromData(v.bytes);
+        if (image.isNull())
+            fail(v.line, QStringLiteral("the binary data of %1 is not a bitmap").arg(QLatin1String(p.name())));
+        return image;
+    }
+    default:
+        break;
+    }
+    if (isPersistentType(type))
+        fail(v.line, QStringLiteral("%1 is set through its parts, as %1.Name = ...").arg(QLatin1String(p.name())));
+    fail(v.line, QStringLiteral("%1 has a type that layouts cannot hold (%2)").arg(QLatin1String(p.name()), typeName(p)));
+}
+
+// Writes through the class's own meta-call so that an exception from a setter
+// reaches us without passing through Qt.
+void writeProperty(QObject* object, const QMetaProperty& p, QVariant value)
+{
+    if (value.metaType() != p.metaType() && !value.convert(p.metaType()))
+        throw Exception(QStringLiteral("cannot convert the value of %1").arg(QLatin1String(p.name())));
+    int status = -1;
+    int flags = 0;
+    void* argv[] = {value.data(), &value, &status, &flags};
+    object->qt_metacall(QMetaObject::WriteProperty, p.propertyIndex(), argv);
+}
+
+// ---------------------------------------------------------------- reader
+
+struct PendingReference {
+    QObject* object;
+    QMetaProperty property;
+    QString name;
+    int line;
+};
+
+class Reader {
+public:
+    Reader(QObject* root, const QString& text) : fRoot(root), fLexer(text) { advance(); }
+
+    void read()
+    {
+        readObject(nullptr);
+        if (fToken.kind != Token::End)
+            fail(fToken.line, QStringLiteral("text after the final end: %1").arg(shown(fToken)));
+        resolveReferences();
+        for (const auto& [component, line] : fCreated) {
+            const int index = component->metaObject()->indexOfMethod("Loaded()");
+            if (index < 0)
+                continue;
+            try {
+                void* argv[] = {nullptr};
+                component->qt_metacall(QMetaObject::InvokeMetaMethod, index, argv);
+            } catch (const Exception& e) {
+                fail(line, e.Message);
+            }
+        }
+        if (auto* widget = qobject_cast<QWidget*>(fRoot))
+            TControl::ApplyTabOrders(widget);
+    }
+
+private:
+    static QString shown(const Token& t)
+    {
+        switch (t.kind) {
+        case Token::End: return QStringLiteral("the end of the layout");
+        case Token::Ident:
+        case Token::Symbol: return q(t.text);
+        case Token::Integer: return QString::number(t.integer);
+        case Token::Float: return QString::number(t.real);
+        case Token::String: return QStringLiteral("a text");
+        case Token::Binary: return QStringLiteral("binary data");
+        }
+        return {};
+    }
+
+    void advance() { fToken = fLexer.next(); }
+
+    bool isKeyword(const char* word) const
+    {
+        return fToken.kind == Token::Ident && fToken.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    bool isSymbol(char16_t c) const { return fToken.kind == Token::Symbol && fToken.text == QChar(c); }
+
+    QString expectIdent(const QString& what)
+    {
+        if (fToken.kind != Token::Ident || fToken.text.contains(u'.'))
+            fail(fToken.line, QStringLiteral("%1 expected, found %2").arg(what, shown(fToken)));
+        QString text = fToken.text;
+        advance();
+        return text;
+    }
+
+    void expectSymbol(char16_t c)
+    {
+        if (!isSymbol(c))
+            fail(fToken.line, QStringLiteral("%1 expected, found %2").arg(q(QString(QChar(c))), shown(fToken)));
+        advance();
+    }
+
+    static bool inheritsClass(const QMetaObject* meta, const QString& className)
+    {
+        for (; meta; meta = meta->superClass())
+            if (className == QLatin1String(meta->className()))
+                return true;
+        return false;
+    }
+
+    void readObject(QObject* parent)
+    {
+        const int line = fToken.line;
+        if (!isKeyword("object"))
+            fail(line, QStringLiteral("%1 expected, found %2").arg(q(QStringLiteral("object")), shown(fToken)));
+        advance();
+        const QString name = expectIdent(QStringLiteral("a component name"));
+        expectSymbol(u':');
+        const QString className = expectIdent(QStringLiteral("a class name"));
+
+        QObject* component = nullptr;
+        if (!parent) {
+            if (!inheritsClass(fRoot->metaObject(), className))
+                fail(line, QStringLiteral("the layout is for %1, not for %2").arg(className, QLatin1String(fRoot->metaObject()->className())));
+            fRoot->setObjectName(name);
+            component = fRoot;
+        } else {
+            component = create(parent, name, className, line);
+        }
+
+        for (;;) {
+            if (fToken.kind == Token::End)
+                fail(line, QStringLiteral("%1 has no end").arg(name));
+            if (isKeyword("end")) {
+                advance();
+                return;
+            }
+            if (isKeyword("object")) {
+                readObject(component);
+                continue;
+            }
+            readProperty(component);
+        }
+    }
+
+    QObject* create(QObject* parent, const QString& name, const QString& className, int line)
+    {
+        const auto entry = classes().find(className);
+        if (entry == classes().end())
+            fail(line, QStringLiteral("class %1 is not known").arg(className));
+        const QMetaObject* meta = entry->second.metaObject;
+        if (meta->inherits(&QWidget::staticMetaObject) && !qobject_cast<QWidget*>(parent))
+            fail(line, QStringLiteral("control %1 cannot lie inside %2, which is no control").arg(name, parent->objectName()));
+        if (name.compare(fRoot->objectName(), Qt::CaseInsensitive) == 0 || fNames.contains(name.toLower()))
+            fail(line, QStringLiteral("a component named %1 already exists").arg(name));
+        fNames.insert(name.toLower());
+
+        QObject* component = nullptr;
+        try {
+            component = entry->second.factory(parent);
+        } catch (const Exception& e) {
+            fail(line, e.Message);
+        }
+        component->setObjectName(name);
+        fCreated.emplace_back(component, line);
+        bindField(component, name, line);
+        return component;
+    }
+
+    // The root's published field of the component's name, as Delphi's form fields.
+    void bindField(QObject* component, const QString& name, int line)
+    {
+        const QMetaObject* meta = fRoot->metaObject();
+        const int index = meta->indexOfProperty(name.toLatin1().constData());
+        if (index < 0)
+            return;
+        const QMetaProperty field = meta->property(index);
+        const QMetaType type = field.metaType();
+        if (!(type.flags() & QMetaType::PointerToQObject))
+            return;
+        if (type.metaObject() && !component->metaObject()->inherits(type.metaObject()))
+            fail(line, QStringLiteral("%1 of %2 is a %3, not a %4")
+                           .arg(name, QLatin1String(meta->className()), QLatin1String(type.metaObject()->className()),
+                                QLatin1String(component->metaObject()->className())));
+        QVariant value(type);
+        *static_cast<QObject**>(value.data()) = component;
+        writeProperty(fRoot, field, value);
+    }
+
+    Value readValue()
+    {
+        Value v;
+        v.line = fToken.line;
+        switch (fToken.kind) {
+        case Token::Integer:
+            v.kind = Value::Integer;
+            v.integer = fToken.integer;
+            advance();
+            return v;
+        case Token::Float:
+            v.kind = Value::Float;
+            v.real = fToken.real;
+            advance();
+            return v;
+        case Token::Ident:
+            v.kind = Value::Ident;
+            v.text = fToken.text;
+            advance();
+            return v;
+        case Token::Binary:
+            v.kind = Value::Binary;
+            v.bytes = fToken.bytes;
+            advance();
+            return v;
+        case Token::String:
+            v.kind = Value::String;
+            v.text = fToken.text;
+            advance();
+            while (isSymbol(u'+')) {
+                advance();
+                if (fToken.kind != Token::String)
+                    fail(fToken.line, QStringLiteral("a text expected after +, found %1").arg(shown(fToken)));
+                v.text += fToken.text;
+                advance();
+            }
+            return v;
+        case Token::Symbol:
+            if (isSymbol(u'[')) {
+                v.kind = Value::Set;
+                advance();
+                if (isSymbol(u']')) {
+                    advance();
+                    return v;
+                }
+                for (;;) {
+                    v.items << expectIdent(QStringLiteral("an element of a set"));
+                    if (isSymbol(u']')) {
+                        advance();
+                        return v;
+                    }
+                    expectSymbol(u',');
+                }
+            }
+            break;
+        case Token::End:
+            break;
+        }
+        fail(v.line, QStringLiteral("a value expected, found %1").arg(shown(fToken)));
+    }
+
+    void readProperty(QObject* component)
+    {
+        const int line = fToken.line;
+        if (fToken.kind != Token::Ident)
+            fail(line, QStringLiteral("a property name, object or end expected, found %1").arg(shown(fToken)));
+        const QString path = fToken.text;
+        advance();
+        if (!isSymbol(u'='))
+            fail(fToken.line, QStringLiteral("%1 expected after %2, found %3").arg(q(QStringLiteral("=")), path, shown(fToken)));
+        advance();
+        const Value value = readValue();
+        if (value.line != line && value.kind != Value::Binary && value.kind != Value::String)
+            fail(line, QStringLiteral("%1 has no value").arg(path));
+
+        // Font.Name: walk the sub-objects to the last part.
+        QObject* target = component;
+        const QStringList parts = path.split(u'.');
+        for (int i = 0; i < parts.size(); ++i) {
+            if (parts[i].isEmpty())
+                fail(line, QStringLiteral("%1 is not a property name").arg(q(path)));
+            const QMetaProperty p = findProperty(target->metaObject(), parts[i]);
+            if (!p.isValid())
+                fail(line, QStringLiteral("%1 has no property %2").arg(QLatin1String(target->metaObject()->className()), parts[i]));
+            if (i + 1 < parts.size()) {
+                if (!isPersistentType(p.metaType()))
+                    fail(line, QStringLiteral("%1 has no parts such as %2").arg(parts[i], parts[i + 1]));
+                target = p.read(target).value<QObject*>();
+                if (!target)
+                    fail(line, QStringLiteral("%1 is not there to set").arg(parts.mid(0, i + 1).join(u'.')));
+                continue;
+            }
+            if (!p.isWritable())
+                fail(line, QStringLiteral("%1 of %2 is read-only").arg(parts[i], QLatin1String(target->metaObject()->className())));
+            if (isComponentReference(p.metaType())) {
+                if (value.kind != Value::Ident)
+                    fail(value.line, QStringLiteral("%1 takes a component name").arg(parts[i]));
+                fReferences.push_back({target, p, value.text, value.line});
+                return;
+            }
+            const QVariant converted = convert(p, value, fRoot);
+            try {
+                writeProperty(target, p, converted);
+            } catch (const Exception& e) {
+                fail(line, QStringLiteral("%1.%2: %3").arg(component->objectName(), path, e.Message));
+            }
+        }
+    }
+
+    void resolveReferences()
+    {
+        for (const PendingReference& r : fReferences) {
+            QObject* found = r.name.compare(fRoot->objectName(), Qt::CaseInsensitive) == 0
+                                 ? fRoot
+                                 : fRoot->findChild<QObject*>(r.name);
+            const QMetaObject* wanted = r.property.metaType().metaObject();
+            if (!found)
+                fail(r.line, QStringLiteral("there is no component %1").arg(r.name));
+            if (wanted && !found->metaObject()->inherits(wanted))
+                fail(r.line, QStringLiteral("%1 is no %2").arg(r.name, QLatin1String(wanted->className())));
+            QVariant value(r.property.metaType());
+            *static_cast<QObject**>(value.data()) = found;
+            try {
+                writeProperty(r.object, r.property, value);
+            } catch (const Exception& e) {
+                fail(r.line, e.Message);
+            }
+        }
+    }
+
+    QObject* fRoot;
+    Lexer fLexer;
+    Token fToken;
+    QSet<QString> fNames;
+    std::vector<std::pair<QObject*, int>> fCreated;
+    std::vector<PendingReference> fReferences;
+};
+
+// ---------------------------------------------------------------- writer
+
+QString quoted(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("''");
+    QString out;
+    bool inQuotes = false;
+    for (const QChar c : text) {
+        const bool plain = c.unicode() >= 32 && c.unicode() <= 126;
+        if (plain != inQuotes) {
+            out += u'\'';
+            inQuotes = plain;
+        }
+        if (!plain)
+            out += QStringLiteral("#%1").arg(c.unicode());
+        else if (c == u'\'')
+            out += QStringLiteral("''");
+        else
+            out += c;
+    }
+    if (inQuotes)
+        out += u'\'';
+    return out;
+}
+
+QString binaryText(const QByteArray& bytes, const QString& indent)
+{
+    const QByteArray hex = bytes.toHex().toUpper();
+    QString out = QStringLiteral("{");
+    constexpr int perLine = 64;
+    for (int i = 0; i < hex.size(); i += perLine)
+        out += u'\n' + indent + QStringLiteral("  ") + QString::fromLatin1(hex.mid(i, perLine));
+    return out + u'}';
+}
+
+QString setText(const QMetaEnum& e, qlonglong bits)
+{
+    QStringList keys;
+    for (int i = 0; i < e.keyCount(); ++i)
+        if (e.value(i) != 0 && (bits & e.value(i)) == e.value(i))
+            keys << QLatin1String(e.key(i));
+    return u'[' + keys.join(QStringLiteral(", ")) + u']';
+}
+
+// The value as a layout writes it; nullopt when it is "empty" (text, image,
+// unbound handler, no component) and so left out without a declared default.
+std::optional<QString> formatValue(const QMetaProperty& p, const QVariant& v, const QString& indent)
+{
+    const QMetaType type = p.metaType();
+    if (p.isEnumType()) {
+        const QMetaEnum e = p.enumerator();
+        const qlonglong n = integerOf(v);
+        if (e.isFlag())
+            return setText(e, n);
+        if (const char* key = e.valueToKey(int(n)))
+            return QString::fromLatin1(key);
+        return QString::number(n);
+    }
+    if (isEventType(type)) {
+        const TMethod& m = asMethod(v);
+        if (m.Name.isEmpty())
+            return std::nullopt;
+        return QString::fromUtf8(m.Name);
+    }
+    if (isComponentReference(type)) {
+        QObject* o = *static_cast<QObject* const*>(v.constData());
+        if (!o || o->objectName().isEmpty())
+            return std::nullopt;
+        return o->objectName();
+    }
+    switch (type.id()) {
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float: return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::QString: {
+        const QString text = v.toString();
+        if (text.isEmpty())
+            return std::nullopt;
+        return quoted(text);
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        if (bytes.isEmpty())
+            return std::nullopt;
+        return binaryText(bytes, indent);
+    }
+    case QMetaType::QImage: {
+        const QImage image = v.value<QImage>();
+        if (image.isNull())
+            return std::nullopt;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "BMP"))
+            throw Exception(QStringLiteral("%1 cannot be written as a bitmap").arg(QLatin1String(p.name())));
+        return binaryText(bytes, indent);
+    }
+    default:
+        break;
+    }
+    if (QMetaType::canConvert(type, QMetaType::fromType<qlonglong>()) && (type.flags() & QMetaType::IsEnumeration) == 0
+        && type.id() < QMetaType::User)
+        return QString::number(v.toLongLong());
+    throw Exception(QStringLiteral("%1 has a type that layouts cannot hold (%2)").arg(QLatin1String(p.name()), typeName(p)));
+}
+
+const QHash<QString, QString>& commonDefaults()
+{
+    static const QHash<QString, QString> defaults{
+        {QStringLiteral("Align"), QStringLiteral("alNone")},
+        {QStringLiteral("Anchors"), QStringLiteral("[akLeft, akTop]")},
+        {QStringLiteral("Enabled"), QStringLiteral("True")},
+        {QStringLiteral("Visible"), QStringLiteral("True")},
+        {QStringLiteral("ParentFont"), QStringLiteral("True")},
+        {QStringLiteral("ParentShowHint"), QStringLiteral("True")},
+        {QStringLiteral("ParentDoubleBuffered"), QStringLiteral("True")},
+        {QStringLiteral("ParentColor"), QStringLiteral("True")},
+        {QStringLiteral("TabOrder"), QStringLiteral("-1")},
+        {QStringLiteral("TabStop"), QStringLiteral("False")},
+    };
+    return defaults;
+}
+
+std::optional<QString> classInfo(const QMetaObject* meta, const QByteArray& key)
+{
+    const int index = meta->indexOfClassInfo(key.constData());
+    if (index < 0)
+        return std::nullopt;
+    return QString::fromUtf8(meta->classInfo(index).value());
+}
+
+// The declared default as the writer would write it.
+std::optional<QString> defaultText(QObject* object, const QMetaProperty& p, const QString& indent)
+{
+    const QString name = QLatin1String(p.name());
+    std::optional<QString> text = classInfo(object->metaObject(), "Default." + QByteArray(p.name()));
+    if (!text && commonDefaults().contains(name))
+        text = commonDefaults().value(name);
+    if (!text)
+        return std::nullopt;
+    // Read the declaration as a layout value, so that spelling does not matter.
+    const QString line = QStringLiteral("X = ") + *text;
+    Lexer lexer(line);
+    lexer.next();
+    lexer.next();
+    Token t = lexer.next();
+    Value v;
+    v.line = 1;
+    switch (t.kind) {
+    case Token::Integer: v.kind = Value::Integer; v.integer = t.integer; break;
+    case Token::Float: v.kind = Value::Float; v.real = t.real; break;
+    case Token::Ident: v.kind = Value::Ident; v.text = t.text; break;
+    case Token::String: v.kind = Value::String; v.text = t.text; break;
+    case Token::Binary: v.kind = Value::Binary; v.bytes = t.bytes; break;
+    case Token::Symbol: {
+        v.kind = Value::Set;
+        for (t = lexer.next(); t.kind == Token::Ident; t = lexer.next()) {
+            v.items << t.text;
+            t = lexer.next();
+            if (t.kind != Token::Symbol || t.text != QLatin1String(","))
+                break;
+        }
+        break;
+    }
+    case Token::End: return std::nullopt;
+    }
+    return formatValue(p, convert(p, v, object), indent);
+}
+
+bool storageTestHolds(QObject* object, const QMetaProperty& p)
+{
+    if (!p.isStored())
+        return false;
+    if (const auto method = classInfo(object->metaObject(), "Stored." + QByteArray(p.name()))) {
+        bool stored = true;
+        QMetaObject::invokeMethod(object, method->toLatin1().constData(), Qt::DirectConnection, Q_RETURN_ARG(bool, stored));
+        return stored;
+    }
+    if (TControl* control = AsControl(object)) {
+        const QByteArray name = p.name();
+        if (name == "Font")
+            return control->IsFontStored();
+        if (name == "ShowHint")
+            return control->IsShowHintStored();
+        if (name == "DoubleBuffered")
+            return control->IsDoubleBufferedStored();
+    }
+    return true;
+}
+
+bool isWrittenComponent(QObject* child)
+{
+    if (child->objectName().isEmpty())
+        return false;
+    const auto entry = classes().find(QString::fromLatin1(child->metaObject()->className()));
+    return entry != classes().end() && entry->second.metaObject == child->metaObject();
+}
+
+class Writer {
+public:
+    QString write(QObject* root)
+    {
+        writeObject(root, QString());
+        return fOut;
+    }
+
+private:
+    void writeObject(QObject* object, const QString& indent)
+    {
+        fOut += indent + QStringLiteral("object %1: %2\n").arg(object->objectName(), QLatin1String(object->metaObject()->className()));
+        writeProperties(object, QString(), indent + QStringLiteral("  "));
+        for (QObject* child : object->children())
+            if (isWrittenComponent(child))
+                writeObject(child, indent + QStringLiteral("  "));
+        fOut += indent + QStringLiteral("end\n");
+    }
+
+    void writeProperties(QObject* object, const QString& prefix, const QString& indent)
+    {
+        const QMetaObject* meta = object->metaObject();
+        // Declaration order, inherited first; a redeclared property keeps the place
+        // of the one it redeclares.
+        QSet<QByteArray> seen;
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QByteArray name = meta->property(i).name();
+            if (!isStoredName(name.constData()) || seen.contains(name))
+                continue;
+            seen.insert(name);
+            const QMetaProperty p = meta->property(meta->indexOfProperty(name.constData()));
+            if (!storageTestHolds(object, p))
+                continue;
+            const QVariant value = p.read(object);
+            if (isPersistentType(p.metaType())) {
+                if (QObject* part = value.value<QObject*>())
+                    writeProperties(part, prefix + QLatin1String(name) + u'.', indent);
+                continue;
+            }
+            const std::optional<QString> text = formatValue(p, value, indent);
+            const std::optional<QString> fallback = defaultText(object, p, indent);
+            if (!text || (fallback && *fallback == *text))
+                continue;
+            fOut += indent + prefix + QLatin1String(name) + QStringLiteral(" = ") + *text + u'\n';
+        }
+    }
+
+    QString fOut;
+};
+
+} // namespace
+
+bool registerClass(const QMetaObject* metaObject, Factory factory)
+{
+    classes()[QString::fromLatin1(metaObject->className())] = {metaObject, factory};
+    return true;
+}
+
+const QMetaObject* findClass(const QString& className)
+{
+    const auto entry = classes().find(className);
+    return entry == classes().end() ? nullptr : entry->second.metaObject;
+}
+
+bool registerEventType(QMetaType type, EventBinder binder)
+{
+    eventTypes().insert(type.id(), binder);
+    return true;
+}
+
+void loadLayout(QObject* root, const QString& text, const QString& source)
+{
+    (void)builtInEvents;
+    try {
+        Reader(root, text).read();
+    } catch (const Fault& fault) {
+        throw ELayoutError(fault.line, source, fault.what);
+    }
+}
+
+void loadLayoutResource(QObject* root, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("The layout %1 cannot be read: %2").arg(path, file.errorString()));
+    loadLayout(root, QString::fromUtf8(file.readAll()), path);
+}
+
+QString writeLayout(QObject* root)
+{
+    (void)builtInEvents;
+    try {
+        return Writer().write(root);
+    } catch (const Fault& fault) {
+        throw Exception(fault.what);
+    }
+}
+
+} // namespace StoredLayout
