@@ -37,7 +37,7 @@ ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& di
 {
     fFd = ::mkostemps(fTemporaryPath.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
     if (fFd < 0)
-        fail(errno);
+        raiseCannotCreateFile(fDisplayPath, errno);
 }
 
 ReplacementFile::~ReplacementFile()
@@ -52,12 +52,12 @@ ReplacementFile::~ReplacementFile()
 void ReplacementFile::commit()
 {
     if (::fsync(fFd) != 0)
-        fail(errno);
+        raiseCannotCreateFile(fDisplayPath, errno);
     const int fd = std::exchange(fFd, -1);
     if (::close(fd) != 0)
-        fail(errno);
+        raiseCannotCreateFile(fDisplayPath, errno);
     if (::rename(fTemporaryPath.constData(), fTarget.constData()) != 0)
-        fail(errno);
+        raiseCannotCreateFile(fDisplayPath, errno);
     fCommitted = true;
     // The rename itself survives a crash only once the directory is on disk.
     const int directory = ::open(directoryOf(fTarget).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -67,9 +67,9 @@ void ReplacementFile::commit()
     }
 }
 
-void ReplacementFile::fail(int error) const
+void raiseCannotCreateFile(const QString& displayPath, int error)
 {
-    throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fDisplayPath, files::SysErrorMessage(error)));
+    throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(displayPath, files::SysErrorMessage(error)));
 }
 
 } // namespace sevenzip

@@ -24,13 +24,14 @@ public:
     void commit();
 
 private:
-    [[noreturn]] void fail(int error) const;
-
     QByteArray fTarget;
     QString fDisplayPath;
     QByteArray fTemporaryPath;
     int fFd = -1;
     bool fCommitted = false;
 };
+
+// "Cannot create file "<displayPath>". <system message for error>"
+[[noreturn]] void raiseCannotCreateFile(const QString& displayPath, int error);
 
 } // namespace sevenzip

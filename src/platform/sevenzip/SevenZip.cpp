@@ -118,8 +118,7 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
 {
     const std::optional<QByteArray> hostPath = files::hostPathOf(fileName);
     if (!hostPath)
-        throw Exception(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, files::SysErrorMessage(ENOENT)));
+        raiseCannotCreateFile(fileName, ENOENT); // a drive without a link
     ReplacementFile file(*hostPath, fileName);
 
     ComPtr<IOutArchive> archive(static_cast<IOutArchive*>(fLibrary->createObject(fClassId, IID_IOutArchive)));

@@ -4,7 +4,6 @@
 #include "platform/sevenzip/Guid.h"
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>

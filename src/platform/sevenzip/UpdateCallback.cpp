@@ -2,6 +2,7 @@
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/EngineLibrary.h"
 #include "platform/sevenzip/FileStreams.h"
+#include <QStringList>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
