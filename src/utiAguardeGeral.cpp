@@ -4,6 +4,104 @@
 #include "platform/version/ElfVersion.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <memory>
+
+namespace {
+
+// The one wait window, null while there is none. Only ShowWaitWindow sets it.
+TfrmAguarde* frmAguarde = nullptr;
+
+QString ProgramPath()
+{
+    return Application ? Application->ExeName() : QCoreApplication::applicationFilePath();
+}
+
+void ProcessMessages()
+{
+    if (Application)
+        Application->ProcessMessages();
+    else
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TfrmAguarde::TfrmAguarde(QObject* Owner) : TForm(Owner, QStringLiteral(":/forms/utiAguardeGeral.form")) {}
+
+void TfrmAguarde::FormCreate(QObject*)
+{
+    lblVersao->SetCaption(QStringLiteral("Versão.:") + GetExeVersionText());
+    progres->Properties()->SetText(WaitBarText(ProgramPath()));
+    CancelaProcesso = false;
+}
+
+void TfrmAguarde::FormClose(QObject*, TCloseAction&)
+{
+    tmr1->SetEnabled(false);
+}
+
+void TfrmAguarde::tmr1Timer(QObject*)
+{
+    ++fTickDepth;
+    ProcessMessages();
+    --fTickDepth;
+    if (progres->Position() == 100)
+        progres->SetPosition(0);
+    else
+        progres->SetPosition(progres->Position() + 10);
+    if (fReleaseAfterTick && fTickDepth == 0)
+        deleteLater();
+}
+
+void TfrmAguarde::btnCancelarClick(QObject*)
+{
+    CancelaProcesso = true;
+}
+
+void ShowWaitWindow(const QString& text) { ShowWaitWindow(text, true, false); }
+
+void ShowWaitWindow(const QString& text, bool animate) { ShowWaitWindow(text, animate, false); }
+
+void ShowWaitWindow(const QString& text, bool animate, bool cancelVisible)
+{
+    if (text.isEmpty()) {
+        if (!frmAguarde)
+            return;
+        TfrmAguarde* window = frmAguarde;
+        window->Close();
+        frmAguarde = nullptr;
+        if (window->fTickDepth > 0)
+            window->fReleaseAfterTick = true; // its own tick is still running: it goes when that ends
+        else
+            delete window;
+        return;
+    }
+
+    if (!frmAguarde) {
+        // A window whose building failed is not kept: the next call tries afresh.
+        std::unique_ptr<TfrmAguarde> window(new TfrmAguarde(Application));
+        window->AfterConstruction();
+        if (Application)
+            Application->InsertComponent(window.get());
+        frmAguarde = window.release();
+    }
+    frmAguarde->tmr1->SetEnabled(animate);
+    frmAguarde->lblAguarde->SetCaption(text);
+    frmAguarde->btnCancelar->SetVisible(cancelVisible);
+    frmAguarde->ShowAndPaintNow();
+}
+
+TfrmAguarde* WaitWindow() { return frmAguarde; }
+
+QString WaitBarText(const QString& programPath)
+{
+    QString name = programPath.mid(programPath.lastIndexOf(u'/') + 1);
+    const qsizetype n = name.size();
+    if (n >= 4 && name[n - 4] == u'.' && !name.right(3).contains(u'.'))
+        name.chop(4);
+    return name + QStringLiteral(" AGUARDE...");
+}
 
 QString GetFileVersionText(const QString& fileName)
 {
@@ -14,7 +112,4 @@ QString GetFileVersionText(const QString& fileName)
     return QString::asprintf("%d.%d.%d.%d", int(v[0]), int(v[1]), int(v[2]), int(v[3]));
 }
 
-QString GetExeVersionText()
-{
-    return GetFileVersionText(Application ? Application->ExeName() : QCoreApplication::applicationFilePath());
-}
+QString GetExeVersionText() { return GetFileVersionText(ProgramPath()); }

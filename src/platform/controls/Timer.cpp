@@ -1,0 +1,44 @@
+#include "platform/controls/Timer.h"
+
+TTimer::TTimer(QObject* owner) : QObject(owner)
+{
+    fTimer.setTimerType(Qt::CoarseTimer);
+    connect(&fTimer, &QTimer::timeout, this, &TTimer::Tick);
+}
+
+void TTimer::SetEnabled(bool value)
+{
+    if (value == fEnabled)
+        return;
+    fEnabled = value;
+    UpdateTimer();
+}
+
+void TTimer::SetInterval(int milliseconds)
+{
+    if (milliseconds == fInterval)
+        return;
+    fInterval = milliseconds;
+    UpdateTimer();
+}
+
+void TTimer::SetOnTimer(const TNotifyEvent& handler)
+{
+    fOnTimer = handler;
+    UpdateTimer();
+}
+
+void TTimer::UpdateTimer()
+{
+    fTimer.stop();
+    if (fEnabled && fInterval > 0 && fOnTimer)
+        fTimer.start(fInterval);
+}
+
+void TTimer::Tick()
+{
+    if (!fOnTimer) // its form is gone
+        return;
+    // The handler may stop, restart or even destroy this timer: nothing after it.
+    Vcl::RunHandled([this] { fOnTimer(this); });
+}
