@@ -4,7 +4,7 @@
 // Deterministic: the same options give the same bytes, names and times.
 //
 //   gen_data --prefix DIR [--seed N] [--company firma3] [--tables-mb MB]
-//            [--xml N] [--templates N] [--sparse-gib GIB] [--no-decoys]
+//            [--xml N] [--xml-items MAX] [--templates N] [--sparse-gib GIB] [--no-decoys]
 //
 // The company directory is DIR/drive_c/lumo/<company>; DIR/dosdevices/c: -> ../drive_c.
 #include <algorithm>
@@ -517,7 +517,7 @@ Customer customer(Random& random)
             city.second, std::to_string(own.between(1, 3000))};
 }
 
-std::string invoiceXml(Random& random, const std::string& key, const Issuer& issuer, const char* folder)
+std::string invoiceXml(Random& random, const std::string& key, const Issuer& issuer, const char* folder, int maxItems)
 {
     const std::string& issuerCnpj = issuer.cnpj;
     std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
@@ -548,7 +548,7 @@ std::string invoiceXml(Random& random, const std::string& key, const Issuer& iss
          "</IE><CRT>3</CRT></emit><dest><CNPJ>" + to.cnpj + "</CNPJ><xNome>" + to.name +
          "</xNome><enderDest><xLgr>" + to.street + "</xLgr><nro>" + to.number + "</nro><xBairro>" + to.district +
          "</xBairro><xMun>" + to.city + "</xMun><UF>" + to.state + "</UF></enderDest><indIEDest>1</indIEDest></dest>";
-    const int items = int(random.between(1, 12));
+    const int items = int(random.between(1, maxItems));
     for (int i = 1; i <= items; ++i) {
         const std::string value = money(random, 500000);
         const size_t product = size_t(random.unit() * random.unit() * 2000);
@@ -575,7 +575,7 @@ std::string invoiceXml(Random& random, const std::string& key, const Issuer& iss
     return x;
 }
 
-void writeInvoices(const fs::path& company, uint64_t count, Random& random)
+void writeInvoices(const fs::path& company, uint64_t count, int maxItems, Random& random)
 {
     const Issuer issuer{digits(random, 14), digits(random, 12), base64ish(random, 1600)};
     uint64_t written = 0;
@@ -593,7 +593,7 @@ void writeInvoices(const fs::path& company, uint64_t count, Random& random)
             const std::string key = head + issuer.cnpj + tail + digits(random, 10);
             const fs::path path = dir / (key + folder.suffix);
             OutFile out(path);
-            out.put(invoiceXml(random, key, issuer, folder.name));
+            out.put(invoiceXml(random, key, issuer, folder.name, maxItems));
             out.close();
             stampTime(path, random);
         }
@@ -607,6 +607,7 @@ struct Options {
     std::string company = "firma3";
     double tablesMb = 20;
     uint64_t xml = 2000;
+    int xmlItems = 12; // products per invoice, at most
     int templates = 40;
     double sparseGib = 0;
     bool decoys = true;
@@ -615,7 +616,7 @@ struct Options {
 [[noreturn]] void usage()
 {
     std::fprintf(stderr, "usage: gen_data --prefix DIR [--seed N] [--company firma3] [--tables-mb MB] [--xml N]\n"
-                         "                [--templates N] [--sparse-gib GIB] [--no-decoys]\n");
+                         "                [--xml-items MAX] [--templates N] [--sparse-gib GIB] [--no-decoys]\n");
     std::exit(2);
 }
 
@@ -634,6 +635,7 @@ Options parse(int argc, char** argv)
         else if (a == "--company") o.company = value();
         else if (a == "--tables-mb") o.tablesMb = std::stod(value());
         else if (a == "--xml") o.xml = std::stoull(value());
+        else if (a == "--xml-items") o.xmlItems = std::max(1, std::stoi(value()));
         else if (a == "--templates") o.templates = std::stoi(value());
         else if (a == "--sparse-gib") o.sparseGib = std::stod(value());
         else if (a == "--no-decoys") o.decoys = false;
@@ -685,7 +687,7 @@ int main(int argc, char** argv)
         if (o.sparseGib > 0)
             writeSparseTable(lumo / "movhist.dbf", uint64_t(o.sparseGib * double(1ull << 30)), random);
 
-        writeInvoices(company, o.xml, random);
+        writeInvoices(company, o.xml, o.xmlItems, random);
 
         // What the plan must not collect: indexes, a subfolder's tables, another company.
         if (o.decoys) {
