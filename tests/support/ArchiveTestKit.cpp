@@ -133,6 +133,14 @@ QByteArray TempWinePrefix::writeFile(const QString& windowsPath, const QByteArra
     return path;
 }
 
+QByteArray programsDirectory()
+{
+    if (const char* dir = std::getenv("BACKUP_BIN_DIR"); dir && *dir)
+        return dir;
+    const QByteArray program = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    return program.left(program.lastIndexOf('/'));
+}
+
 void writeHostFile(const QByteArray& hostPath, const QByteArray& contents)
 {
     const qsizetype slash = hostPath.lastIndexOf('/');

@@ -56,6 +56,10 @@ private:
     bool fHadPrefix = false;
 };
 
+// Where the programs and the 7z.so link live: $BACKUP_BIN_DIR, else this test
+// program's own directory (the same folder).
+QByteArray programsDirectory();
+
 // Writes contents to a host path (bytes, so any name is possible), creating parents.
 void writeHostFile(const QByteArray& hostPath, const QByteArray& contents);
 QByteArray readHostFile(const QByteArray& hostPath);

@@ -5,17 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace {
-
-QByteArray binDirectory()
-{
-    const char* dir = std::getenv("BACKUP_BIN_DIR");
-    return dir ? QByteArray(dir) : QByteArray();
-}
 
 bool isMapped(const QByteArray& libraryPath)
 {
@@ -39,9 +32,8 @@ QString loadError(const QByteArray& libraryPath)
 
 TEST(SevenZipLibrary, LoadsTheEngineBesideTheProgramAndUnloadsItWithTheLastReference)
 {
-    ASSERT_FALSE(binDirectory().isEmpty()) << "BACKUP_BIN_DIR is not set";
-    const QByteArray engine = QFile::encodeName(QFile(QFile::decodeName(binDirectory() + "/7z.so")).symLinkTarget());
-    ASSERT_FALSE(engine.isEmpty()) << "no 7z.so link in " << binDirectory().constData();
+    const QByteArray engine = QFile::encodeName(QFile(QFile::decodeName(testkit::programsDirectory() + "/7z.so")).symLinkTarget());
+    ASSERT_FALSE(engine.isEmpty()) << "no 7z.so link in " << testkit::programsDirectory().constData();
 
     std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
     ASSERT_TRUE(writer);
@@ -72,7 +64,7 @@ TEST(SevenZipLibrary, RefusesAndUnloadsALibraryThatIsNotAUsableEngine)
     QTemporaryDir folder;
     const QByteArray foreign = QFile::encodeName(folder.filePath(QStringLiteral("7z.so")));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/libz.so.1"), QFile::decodeName(foreign)));
-    const QByteArray stubs = binDirectory() + "/stub-engines/";
+    const QByteArray stubs = testkit::programsDirectory() + "/stub-engines/";
     const QString layoutError = QStringLiteral("7z.so uses an interface layout this program does not support "
                                                "(7-Zip 23 or later without virtual destructors is needed)");
     const struct {
