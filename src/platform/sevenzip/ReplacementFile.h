@@ -18,7 +18,6 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     int fd() const { return fFd; }
-    const QByteArray& temporaryPath() const { return fTemporaryPath; }
 
     // Flushes the contents to disk and renames the temporary file over the target.
     void commit();
