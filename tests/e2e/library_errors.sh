@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The 7-Zip library cannot be used: the error report names it, the wait window never opens, no archive
+# is written, exit code 1. Each case runs a copy of the program from a folder of its own.
+source "$(dirname "$0")/lib.sh"
+e2e_begin
+
+# Beside the program there is no 7z.so; the dynamic loader's search must not find one either.
+if ldconfig -p | grep -q '[[:space:]]7z\.so[[:space:]]'; then
+    fail "the dynamic loader knows a 7z.so: this test needs a system where only the program's folder has it"
+fi
+# A library the program loads anyway, without the engine's entry points.
+other_library=$(ldd "$BACKUP_PROGRAM" | awk '$1 ~ /^libz\.so/ { print $3; exit }')
+[[ -n $other_library ]] || other_library=$(ldd "$BACKUP_PROGRAM" | awk '$1 ~ /^libm\.so/ { print $3; exit }')
+[[ -f $other_library ]] || fail "no library found to stand in for a foreign 7z.so"
+
+for case in missing foreign incomplete; do
+    dir=$WORK/program-$case
+    mkdir "$dir"
+    cp "$BACKUP_PROGRAM" "$dir/"
+    case $case in
+    missing) text="Error loading library 7z.so." ;;
+    foreign)
+        ln -s "$other_library" "$dir/7z.so"
+        text="7z.so is not a 7z library."
+        ;;
+    incomplete)
+        # CreateObject but no GetHandlerProperty: not a format library.
+        if ! command -v cc >/dev/null; then
+            note "no C compiler: case skipped"
+            continue
+        fi
+        echo 'int CreateObject(const void *c, const void *i, void **o) { (void)c; (void)i; *o = 0; return 1; }' |
+            cc -shared -fPIC -x c -o "$dir/7z.so" -
+        text="7z.so is not a Format library."
+        ;;
+    esac
+    note "7z.so $case: \"$text\""
+    tree_state "$PREFIX" >"$WORK/before"
+    run_failing_backup 'C:\lumo\firma3' "$text" none --program "$dir/$PROGRAM_NAME"
+    expect_changes "$WORK/before" "$PREFIX"
+done
+
+note passed
