@@ -7,8 +7,10 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LOCPATH", TEST_DEFAULT_LOCPATH, 0);
+    setenv("BACKUP_SOURCE_DIR", TEST_DEFAULT_SOURCE_DIR, 0);
+    setenv("BACKUP_BIN_DIR", TEST_DEFAULT_BIN_DIR, 0);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -612,6 +612,7 @@ TEST(SystemErrors, TextsOfErrnoValuesAndEngineCodes)
         {0x80004002, QStringLiteral("No such interface supported")},
         {0x8007000E, QStringLiteral("Not enough memory resources are available to complete this operation")},
         {0x80070057, QStringLiteral("The parameter is incorrect")},
+        {0x80040111, QStringLiteral("ClassFactory cannot supply requested class")},
         {9999, QString()},       // no such errno
         {0x88009999, QString()},
         {0x80004003, QString()}, // a COM code the engine does not return

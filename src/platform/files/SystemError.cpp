@@ -21,6 +21,9 @@ QString comMessage(uint32_t code)
     case 0x8007000E:
         return QStringLiteral("Not enough memory resources are available to complete this operation.\r\n");
     case 0x80070057: return QStringLiteral("The parameter is incorrect.\r\n");
+    case 0x8000FFFF: return QStringLiteral("Catastrophic failure\r\n");
+    // CreateObject's answer for a class the library does not have.
+    case 0x80040111: return QStringLiteral("ClassFactory cannot supply requested class\r\n");
     default: return {};
     }
 }
