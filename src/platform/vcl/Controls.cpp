@@ -2,6 +2,8 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace {
 const char* const kWatchedProperty = "_vclAlignWatched";
@@ -309,17 +311,41 @@ bool TControl::DialogChar(const QKeyEvent&) { return false; }
 
 void TControl::ApplyTabOrders(QWidget* root)
 {
-    std::vector<QWidget*> parents{root};
-    for (QWidget* w : root->findChildren<QWidget*>())
-        parents.push_back(w);
-    for (QWidget* parent : parents) {
-        std::vector<TControl*> ordered;
+    // The whole chain below root, front to back: each control's children by their
+    // TabOrder (those without one after, as created), each followed by its own.
+    std::vector<QWidget*> sequence;
+    bool anyOrder = false;
+    std::function<void(QWidget*)> visit = [&](QWidget* parent) {
+        std::vector<TControl*> children;
         for (QObject* child : parent->children())
-            if (TControl* control = AsControl(child); control && control->fTabOrder >= 0 && !control->fSelf->isWindow())
-                ordered.push_back(control);
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](TControl* a, TControl* b) { return a->fTabOrder < b->fTabOrder; });
-        for (size_t i = 1; i < ordered.size(); ++i)
-            QWidget::setTabOrder(ordered[i - 1]->fSelf, ordered[i]->fSelf);
+            if (TControl* control = AsControl(child); control && !control->fSelf->isWindow())
+                children.push_back(control);
+        const auto key = [](const TControl* c) { return c->fTabOrder < 0 ? std::numeric_limits<int>::max() : c->fTabOrder; };
+        std::stable_sort(children.begin(), children.end(), [&](TControl* a, TControl* b) { return key(a) < key(b); });
+        for (TControl* control : children) {
+            anyOrder = anyOrder || control->fTabOrder >= 0;
+            sequence.push_back(control->fSelf);
+            visit(control->fSelf);
+        }
+    };
+    visit(root);
+    if (!anyOrder)
+        return;
+    // Qt links only widgets that take focus, and (6.4) cannot move a widget across
+    // the window's own place in the chain: build it from the window on, with every
+    // widget taking focus for the while.
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> policies;
+    for (QWidget* w : sequence)
+        policies.emplace_back(w, w->focusPolicy());
+    policies.emplace_back(root, root->focusPolicy());
+    for (auto& [w, policy] : policies)
+        if (policy == Qt::NoFocus)
+            w->setFocusPolicy(Qt::TabFocus);
+    QWidget* previous = root;
+    for (QWidget* w : sequence) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
     }
+    for (auto& [w, policy] : policies)
+        w->setFocusPolicy(policy);
 }

@@ -109,7 +109,8 @@ public:
 
     // Lays out the aligned and anchored children of parent after it changed size.
     static void RealignChildren(QWidget* parent);
-    // Applies the TabOrder values below root to Qt's focus chain.
+    // Applies the TabOrder values below root to Qt's focus chain: each control's
+    // children by TabOrder (those without one after them), each followed by its own.
     static void ApplyTabOrders(QWidget* root);
 
 protected:

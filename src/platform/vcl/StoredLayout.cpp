@@ -976,7 +976,7 @@ private:
                 continue;
             seen.insert(name);
             const QMetaProperty p = meta->property(meta->indexOfProperty(name.constData()));
-            if (!storageTestHolds(object, p))
+            if (!storageTestHolds(object, p) || (!p.isWritable() && !isPersistentType(p.metaType())))
                 continue;
             const QVariant value = p.read(object);
             if (isPersistentType(p.metaType())) {

@@ -32,7 +32,8 @@
 // false, DoubleBuffered while ParentDoubleBuffered is false. The default: the text in
 // Q_CLASSINFO("Default.<Name>", "<text>") of the class or a base; else the common
 // default below; else none: strings are left out when empty, images when null,
-// events when unbound, and everything else is always written. Children that are
+// events when unbound, and everything else is always written. Read-only properties
+// are never written, except sub-objects. Children that are
 // registered components with a name are written nested, in child order.
 //
 // Common defaults (for any class that publishes the property): Align = alNone,
