@@ -508,13 +508,19 @@ TEST(Form, BorderSettingsGiveTheWindowFlags)
                                       | Qt::WindowMaximizeButtonHint);
 }
 
-TEST(Form, DesktopCentreOnFirstShow)
+TEST(Form, DesktopCentreOnFirstShowWithTheCornerKeptOnTheDesktop)
 {
-    auto form = formFrom(kFormLayout);
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    auto form = formFrom(kFormLayout);
     form->Show();
-    EXPECT_EQ(form->x(), std::max(desktop.left(), desktop.left() + (desktop.width() - 554) / 2));
-    EXPECT_EQ(form->y(), std::max(desktop.top(), desktop.top() + (desktop.height() - 260) / 2));
+    EXPECT_LE(std::abs(form->frameGeometry().center().x() - desktop.center().x()), 1);
+    EXPECT_LE(std::abs(form->frameGeometry().center().y() - desktop.center().y()), 1);
+
+    auto huge = formFrom(kFormLayout);
+    huge->SetClientWidth(desktop.width() + 300);
+    huge->SetClientHeight(desktop.height() + 300);
+    huge->Show();
+    EXPECT_EQ(huge->frameGeometry().topLeft(), desktop.topLeft());
 }
 
 TEST(Form, AlignedAndAnchoredControlsFollowTheirParent)

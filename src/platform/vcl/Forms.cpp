@@ -199,8 +199,12 @@ void TForm::applyPosition()
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
         return;
-    const auto centreOn = [this](const QRect& area) {
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+    // Centre the whole window, frame included, as far as the platform tells the frame.
+    create();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = size().grownBy(frame);
+    const auto centreOn = [this, outer](const QRect& area) {
+        move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
     };
     switch (fPosition) {
     case poScreenCenter:
