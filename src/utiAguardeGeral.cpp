@@ -9,8 +9,10 @@
 
 namespace {
 
-// The one wait window, null while there is none. Only ShowWaitWindow sets it.
-TfrmAguarde* frmAguarde = nullptr;
+// The one wait window, null while there is none. Only ShowWaitWindow sets it; a guarded
+// pointer, so that the window's owner destroying it at the program's end leaves no
+// dangling reference behind.
+QPointer<TfrmAguarde> frmAguarde;
 
 QString ProgramPath()
 {
@@ -92,7 +94,7 @@ void ShowWaitWindow(const QString& text, bool animate, bool cancelVisible)
     frmAguarde->ShowAndPaintNow();
 }
 
-TfrmAguarde* WaitWindow() { return frmAguarde; }
+TfrmAguarde* WaitWindow() { return frmAguarde.data(); }
 
 QString WaitBarText(const QString& programPath)
 {

@@ -60,6 +60,8 @@ class TcxLabel : public QLabel, public TControl {
     Q_PROPERTY(int Height READ Height WRITE SetHeight)
     Q_PROPERTY(int Width READ Width WRITE SetWidth)
     Q_CLASSINFO("Default.AutoSize", "True")
+    Q_CLASSINFO("Stored.Height", "IsHeightStored")
+    Q_CLASSINFO("Stored.Width", "IsWidthStored")
     Q_CLASSINFO("Default.Transparent", "False")
 public:
     // AutoSize on, not transparent, text at the top left without wrapping.
@@ -76,6 +78,10 @@ public:
     // with the window colour.
     bool Transparent() const { return !autoFillBackground(); }
     void SetTransparent(bool value) { setAutoFillBackground(!value); }
+
+    // A size the text decides is not stored: it depends on the fonts of the machine.
+    Q_INVOKABLE bool IsHeightStored() const { return !fAutoSize; }
+    Q_INVOKABLE bool IsWidthStored() const { return !fAutoSize || fProperties->WordWrap(); }
 
 protected:
     void FontChanged() override;
