@@ -348,6 +348,21 @@ TEST(StoredLayoutRead, NeverCrashesOnDamagedText)
     }
 }
 
+TEST(StoredLayoutRead, RunawayNestingIsAnError)
+{
+    QString text = QStringLiteral("object f: TfrmTeste\n");
+    for (int i = 0; i < 100000; ++i)
+        text += QStringLiteral("object p%1: TTestPanel\n").arg(i);
+    TfrmTeste form;
+    try {
+        StoredLayout::loadLayout(&form, text);
+        FAIL() << "no error";
+    } catch (const ELayoutError& e) {
+        EXPECT_EQ(e.Line, 65);
+        EXPECT_TRUE(e.What.contains(QStringLiteral("nest deeper than 64"))) << e.Message.toStdString();
+    }
+}
+
 TEST(StoredLayoutWrite, WritesStoredValuesThatDifferFromTheirDefaults)
 {
     TfrmTeste form;

@@ -539,6 +539,11 @@ private:
         expectSymbol(u':');
         const QString className = expectIdent(QStringLiteral("a class name"));
 
+        // Forms nest a few levels; a runaway nesting is a damaged layout, not a stack to exhaust.
+        constexpr int maxDepth = 64;
+        if (++fDepth > maxDepth)
+            fail(line, QStringLiteral("components nest deeper than %1 levels").arg(maxDepth));
+
         QObject* component = nullptr;
         if (!parent) {
             if (!inheritsClass(fRoot->metaObject(), className))
@@ -554,6 +559,7 @@ private:
                 fail(line, QStringLiteral("%1 has no end").arg(name));
             if (isKeyword("end")) {
                 advance();
+                --fDepth;
                 return;
             }
             if (isKeyword("object")) {
@@ -742,6 +748,7 @@ private:
     Lexer fLexer;
     Token fToken;
     QSet<QString> fNames;
+    int fDepth = 0;
     std::vector<std::pair<QObject*, int>> fCreated;
     std::vector<PendingReference> fReferences;
 };
