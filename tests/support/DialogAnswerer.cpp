@@ -1,6 +1,7 @@
 #include "support/DialogAnswerer.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -85,6 +86,17 @@ QString StderrCapture::text()
 {
     stop();
     return fText;
+}
+
+QStringList traceLines(const QString& captured)
+{
+    const QString prefix = QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(": ");
+    QStringList lines;
+    for (const QString& line : captured.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(prefix))
+            lines.append(line.mid(prefix.size()));
+    }
+    return lines;
 }
 
 } // namespace testkit

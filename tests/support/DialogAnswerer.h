@@ -57,4 +57,8 @@ private:
     QString fText;
 };
 
+// The program's own trace lines in captured text ("<program file name>: kind: text"),
+// that prefix taken off; other lines (platform warnings) are left out.
+QStringList traceLines(const QString& captured);
+
 } // namespace testkit

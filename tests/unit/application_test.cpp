@@ -14,21 +14,11 @@ namespace {
 
 using testkit::DialogAnswerer;
 using testkit::StderrCapture;
+using testkit::traceLines;
 
 QString programName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
-
-// The program's own lines among what was captured (the platform plugin adds warnings).
-QStringList traceLines(const QString& captured)
-{
-    QStringList lines;
-    for (const QString& line : captured.split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(programName() + QStringLiteral(": ")))
-            lines.append(line);
-    }
-    return lines;
 }
 
 // ---- the title and the report's text ----
@@ -96,7 +86,7 @@ TEST_F(ApplicationTest, ErrorReportIsAnErrorBoxCaptionedWithTheTitle)
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.buttons, QStringList{QStringLiteral("OK")});
     EXPECT_TRUE(box.applicationModal);
-    EXPECT_EQ(traceLines(trace), QStringList{programName() + QStringLiteral(": error: Error loading library 7z.so.")});
+    EXPECT_EQ(traceLines(trace), QStringList{QStringLiteral("error: Error loading library 7z.so.")});
 }
 
 TEST_F(ApplicationTest, AbortIsNotReported)
@@ -155,7 +145,7 @@ TEST_F(ApplicationTest, InformationDialogHasOneDefaultOkButton)
     EXPECT_TRUE(box.applicationModal);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((box.frame.center() - screen.center()).manhattanLength(), 4) << "centred on the screen";
-    EXPECT_EQ(traceLines(trace), QStringList{programName() + QStringLiteral(": information: Fim da Compressão")});
+    EXPECT_EQ(traceLines(trace), QStringList{QStringLiteral("information: Fim da Compressão")});
 }
 
 TEST_F(ApplicationTest, EscAndTheCloseBoxDismissTheInformationDialog)

@@ -1,0 +1,176 @@
+#include "Unit1.h"
+
+#include "TextUtils.h"
+#include "platform/files/WinPath.h"
+#include "platform/vcl/Dialogs.h"
+#include "utiAguardeGeral.h"
+
+TfrmBackup* frmBackup = nullptr;
+std::shared_ptr<I7zOutArchive> BackupArchive;
+
+namespace {
+
+bool startsWithDrive(const QString& path)
+{
+    return path.size() >= 2 && path[1] == u':' && path[0].unicode() < 128 && path[0].isLetter();
+}
+
+bool isDriveRoot(const QString& path)
+{
+    return path.size() == 3 && startsWithDrive(path) && path[2] == u'\\';
+}
+
+QString withoutTrailingSeparators(QString path)
+{
+    while (path.endsWith(u'\\') && path.size() > 1 && !isDriveRoot(path))
+        path.chop(1);
+    return path;
+}
+
+// directory + "\" + name, without doubling the "\" of a drive root.
+QString joined(const QString& directory, const QString& name)
+{
+    return directory.endsWith(u'\\') ? directory + name : directory + u'\\' + name;
+}
+
+QString lastComponentOf(const QString& windowsPath)
+{
+    const qsizetype separator = windowsPath.lastIndexOf(u'\\');
+    if (separator >= 0)
+        return windowsPath.mid(separator + 1);
+    return startsWithDrive(windowsPath) ? windowsPath.mid(2) : windowsPath;
+}
+
+// The plans: a directory on the argument's drive or below the argument, the folder in
+// the archive ("#" stands for the company suffix) and the mask.
+enum TPlanBase { pbDrive, pbArgument };
+struct TPlanEntry {
+    TPlanBase Base;
+    const char16_t* Directory;
+    const char16_t* Folder;
+    const char16_t* Mask;
+};
+
+constexpr TPlanEntry kLumoPlan[] = {
+    {pbDrive, u"\\lumo", u"lumo", u"*.dbf"},
+    {pbDrive, u"\\lumo", u"lumo", u"rukrel*"},
+    {pbDrive, u"\\lumo", u"lumo", u"siuser.dat"},
+    {pbDrive, u"\\ruk\\RDBF", u"ruk\\RDBF", u"*.fr*"},
+    {pbArgument, u"", u"lumo\\firma#", u"*.dbf"},
+    {pbArgument, u"nfe", u"lumo\\firma#\\nfe", u"*.xml"},
+    {pbArgument, u"envio", u"lumo\\firma#\\envio", u"*.xml"},
+    {pbArgument, u"contig", u"lumo\\firma#\\contig", u"*.xml"},
+    {pbArgument, u"inutilizadas", u"lumo\\firma#\\inutilizadas", u"*.xml"},
+    {pbArgument, u"cancel", u"lumo\\firma#\\cancel", u"*.xml"},
+};
+
+constexpr TPlanEntry kTandelPlan[] = {
+    {pbDrive, u"\\tandel", u"tandel", u"*.dbf"},
+    {pbDrive, u"\\tandel", u"tandel", u"rukrel*"},
+    {pbDrive, u"\\tandel", u"tandel", u"*.dat"},
+    {pbDrive, u"\\ruk\\RDBF", u"ruk\\RDBF", u"*.fr*"},
+    {pbArgument, u"", u"tandel\\firma#", u"*.dbf"},
+    {pbDrive, u"\\tandel\\firma0", u"tandel\\firma0", u"*.dbf"},
+};
+
+} // namespace
+
+QString WindowsFormOfArgument(const QString& argument)
+{
+    if (startsWithDrive(argument)) {
+        QString path = argument;
+        path.replace(u'/', u'\\');
+        return withoutTrailingSeparators(path);
+    }
+    if (argument.startsWith(u'\\'))
+        return withoutTrailingSeparators(argument);
+    const std::optional<QString> windowsPath = files::windowsPathOf(files::encodeFileName(argument));
+    if (!windowsPath)
+        throw Exception(QStringLiteral("The directory \"%1\" is on no drive of the Wine prefix").arg(argument));
+    return withoutTrailingSeparators(*windowsPath);
+}
+
+TBackupArgument BackupArgumentOf(const QString& windowsDirectory)
+{
+    TBackupArgument values;
+    values.Directory = windowsDirectory;
+    values.DrivePrefix = windowsDirectory.left(2);
+    const QString component = isDriveRoot(windowsDirectory) ? QString() : lastComponentOf(windowsDirectory);
+    qsizetype digits = 0;
+    while (digits < component.size() && component[component.size() - 1 - digits].isDigit()
+           && component[component.size() - 1 - digits].unicode() < 128)
+        ++digits;
+    values.CompanySuffix = digits > 0 ? component.right(digits) : component.right(1);
+    values.Layout = windowsDirectory.contains(QStringLiteral("lumo"), Qt::CaseSensitive) ? plLumo : plTandel;
+    return values;
+}
+
+std::vector<TAddRequest> BackupPlan(const TBackupArgument& argument)
+{
+    const auto build = [&argument](const auto& entries) {
+        std::vector<TAddRequest> plan;
+        for (const TPlanEntry& entry : entries) {
+            const QString directory = QString::fromUtf16(entry.Directory);
+            TAddRequest request;
+            if (entry.Base == pbDrive)
+                request.Directory = argument.DrivePrefix + directory;
+            else
+                request.Directory = directory.isEmpty() ? argument.Directory : joined(argument.Directory, directory);
+            request.Folder = QString::fromUtf16(entry.Folder).replace(u'#', argument.CompanySuffix);
+            request.Mask = QString::fromUtf16(entry.Mask);
+            plan.push_back(request);
+        }
+        return plan;
+    };
+    return argument.Layout == plLumo ? build(kLumoPlan) : build(kTandelPlan);
+}
+
+QString DateStamp(const QDateTime& now, const TFormatSettings& settings)
+{
+    return ReplaceChar(DateTimeToString(settings.ShortDateFormat, now, settings), QStringLiteral("/"), QString());
+}
+
+QString ArchiveName(const QString& directory, const QString& dateStamp)
+{
+    return joined(directory, QStringLiteral("backup") + dateStamp + QStringLiteral(".7z"));
+}
+
+int ExitCodeOf(TRunOutcome outcome)
+{
+    switch (outcome) {
+    case roSucceeded: return 0;
+    case roNoDirectory: return 2;
+    case roFailed: break;
+    }
+    return 1;
+}
+
+TfrmBackup::TfrmBackup(QObject* Owner) : TForm(Owner, QStringLiteral(":/forms/Unit1.form")) {}
+
+void TfrmBackup::FormCreate(QObject* /*Sender*/)
+{
+    Outcome = roFailed;
+    const QString argument = ParamStr(1);
+    if (argument.isEmpty()) {
+        Outcome = roNoDirectory;
+        ShowInformation(QStringLiteral("Favor informar o diretório"));
+        return;
+    }
+    const TBackupArgument values = BackupArgumentOf(WindowsFormOfArgument(argument));
+
+    std::shared_ptr<I7zOutArchive> archive = CreateArchiveWriter(CLSID_CFormat7z);
+    BackupArchive = archive;
+    ShowWaitWindow(QStringLiteral("Realizando Backup"), true);
+    for (const TAddRequest& request : BackupPlan(values))
+        archive->AddMatchingFiles(request.Directory, request.Folder, request.Mask, false);
+    archive->SaveArchive(ArchiveName(values.Directory, DateStamp(QDateTime::currentDateTime())));
+    ShowInformation(QStringLiteral("Fim da Compressão"));
+    ShowWaitWindow(QString());
+    BackupArchive = nullptr;
+    Outcome = roSucceeded;
+}
+
+void TfrmBackup::FormShow(QObject* /*Sender*/)
+{
+    Close();
+}

@@ -1,0 +1,38 @@
+// The program entry: one start is one backup run of the company directory named by
+// the first argument.
+#include "Unit1.h"
+#include "platform/files/WinPath.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/SysUtils.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication qtApplication(argc, argv); // takes its own options out of argv
+
+    // File names are bytes: an argument that is not UTF-8 must reach the file layer intact.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(files::decodeFileName(QByteArray(argv[i])));
+    SetCommandLine(arguments);
+
+    int exitCode = ExitCodeOf(roFailed);
+    {
+        TApplication application;
+        try {
+            Application->Initialize();
+            Application->MainFormOnTaskBar = true;
+            Application->CreateForm(frmBackup);
+            Application->Run();
+        } catch (...) {
+            Application->HandleException(); // the form's own layout could not be read
+        }
+        if (frmBackup)
+            exitCode = ExitCodeOf(frmBackup->Outcome);
+    } // the application destroys its forms, the wait window among them
+    frmBackup = nullptr;
+    // BackupArchive, still holding the writer after a failed run, is released when the
+    // module's statics go, after the windows: the engine library is unloaded last.
+    return exitCode;
+}

@@ -1,0 +1,408 @@
+#include "Unit1.h"
+#include "platform/vcl/Application.h"
+#include "support/ArchiveTestKit.h"
+#include "support/DialogAnswerer.h"
+#include "utiAguardeGeral.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QString w(const char* text) { return QString::fromUtf8(text); }
+
+// ---- the argument ----
+
+TEST(WindowsFormOfArgument, KeepsWindowsPathsAndDropsTrailingSeparators)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\lumo\\firma3", "C:\\lumo\\firma3"},
+        {"C:\\lumo\\firma3\\", "C:\\lumo\\firma3"},
+        {"C:\\lumo\\firma3\\\\\\", "C:\\lumo\\firma3"},
+        {"C:/lumo/firma3/", "C:\\lumo\\firma3"},          // Windows reads "/" as "\" too
+        {"d:\\Data\\LUMO2\\Firma5", "d:\\Data\\LUMO2\\Firma5"},
+        {"C:\\", "C:\\"},                                  // a drive root keeps its separator
+        {"C:\\\\", "C:\\"},
+        {"C:", "C:"},
+        {"\\\\server\\share\\lumo\\", "\\\\server\\share\\lumo"},
+    };
+    for (const auto& [argument, expected] : cases) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(WindowsFormOfArgument(w(argument)), w(expected));
+    }
+}
+
+TEST(WindowsFormOfArgument, TurnsHostPathsIntoTheirDrivePath)
+{
+    testkit::TempWinePrefix prefix;
+    prefix.makeDirectory(QStringLiteral("C:\\lumo\\firma3"));
+    const QString driveC = QFile::decodeName(prefix.driveC());
+    EXPECT_EQ(WindowsFormOfArgument(driveC + QStringLiteral("/lumo/firma3")), w("C:\\lumo\\firma3"));
+    EXPECT_EQ(WindowsFormOfArgument(driveC + QStringLiteral("/lumo/firma3/")), w("C:\\lumo\\firma3"));
+    EXPECT_EQ(WindowsFormOfArgument(driveC + QStringLiteral("/lumo/./firma3//")), w("C:\\lumo\\firma3"));
+    EXPECT_EQ(WindowsFormOfArgument(driveC), w("C:\\"));
+
+    // relative to the working directory
+    const QString before = QDir::currentPath();
+    ASSERT_EQ(chdir(prefix.hostPath(QStringLiteral("C:\\lumo")).constData()), 0);
+    EXPECT_EQ(WindowsFormOfArgument(QStringLiteral("firma3")), w("C:\\lumo\\firma3"));
+    EXPECT_EQ(WindowsFormOfArgument(QStringLiteral("./firma3/")), w("C:\\lumo\\firma3"));
+    ASSERT_EQ(chdir(QFile::encodeName(before).constData()), 0);
+}
+
+TEST(WindowsFormOfArgument, HostPathOnNoDriveIsAnError)
+{
+    testkit::TempWinePrefix prefix; // C: only, no Z:
+    try {
+        WindowsFormOfArgument(QStringLiteral("/srv/elsewhere/firma3"));
+        FAIL() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message, QStringLiteral("The directory \"/srv/elsewhere/firma3\" is on no drive of the Wine prefix"));
+    }
+}
+
+struct ValuesCase {
+    const char* argument;
+    const char* drivePrefix;
+    const char* companySuffix;
+    TProductLayout layout;
+};
+
+TEST(BackupArgumentOf, TakesDriveCompanyAndLayout)
+{
+    const ValuesCase cases[] = {
+        {"C:\\lumo\\firma3", "C:", "3", plLumo},
+        {"C:\\LUMO\\FIRMA3", "C:", "3", plTandel},        // "lumo" only with its case
+        {"C:\\Lumo\\firma3", "C:", "3", plTandel},
+        {"D:\\data\\lumo2\\firma5", "D:", "5", plLumo},   // anywhere in the path
+        {"C:\\lumo\\firma12", "C:", "12", plLumo},        // all the digits that end it
+        {"C:\\tandel\\firma007", "C:", "007", plTandel},
+        {"C:\\lumo\\firma3b", "C:", "b", plLumo},         // no digit at the end: the last character
+        {"C:\\lumo\\matriz", "C:", "z", plLumo},
+        {"C:\\lumo", "C:", "o", plLumo},
+        {"C:\\empresas\\42", "C:", "42", plTandel},
+        {"C:\\", "C:", "", plTandel},                      // a drive root has no company
+        {"C:", "C:", "", plTandel},
+    };
+    for (const ValuesCase& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const TBackupArgument values = BackupArgumentOf(w(c.argument));
+        EXPECT_EQ(values.Directory, w(c.argument));
+        EXPECT_EQ(values.DrivePrefix, w(c.drivePrefix));
+        EXPECT_EQ(values.CompanySuffix, w(c.companySuffix));
+        EXPECT_EQ(values.Layout, c.layout);
+    }
+}
+
+// ---- the plans ----
+
+[[maybe_unused]] void PrintTo(const TAddRequest& r, std::ostream* out)
+{
+    *out << '{' << r.Directory.toStdString() << " | " << r.Folder.toStdString() << " | " << r.Mask.toStdString() << '}';
+}
+
+std::vector<TAddRequest> planOf(const char* argument)
+{
+    return BackupPlan(BackupArgumentOf(WindowsFormOfArgument(w(argument))));
+}
+
+std::vector<TAddRequest> rows(std::initializer_list<std::array<const char*, 3>> table)
+{
+    std::vector<TAddRequest> plan;
+    for (const auto& [directory, folder, mask] : table)
+        plan.push_back({w(directory), w(folder), w(mask)});
+    return plan;
+}
+
+TEST(BackupPlan, FirstLayout)
+{
+    EXPECT_EQ(planOf("C:\\lumo\\firma3"), rows({
+        {"C:\\lumo", "lumo", "*.dbf"},
+        {"C:\\lumo", "lumo", "rukrel*"},
+        {"C:\\lumo", "lumo", "siuser.dat"},
+        {"C:\\ruk\\RDBF", "ruk\\RDBF", "*.fr*"},
+        {"C:\\lumo\\firma3", "lumo\\firma3", "*.dbf"},
+        {"C:\\lumo\\firma3\\nfe", "lumo\\firma3\\nfe", "*.xml"},
+        {"C:\\lumo\\firma3\\envio", "lumo\\firma3\\envio", "*.xml"},
+        {"C:\\lumo\\firma3\\contig", "lumo\\firma3\\contig", "*.xml"},
+        {"C:\\lumo\\firma3\\inutilizadas", "lumo\\firma3\\inutilizadas", "*.xml"},
+        {"C:\\lumo\\firma3\\cancel", "lumo\\firma3\\cancel", "*.xml"},
+    }));
+    // trailing separators change nothing
+    EXPECT_EQ(planOf("C:\\lumo\\firma3\\"), planOf("C:\\lumo\\firma3"));
+}
+
+TEST(BackupPlan, SecondLayout)
+{
+    EXPECT_EQ(planOf("C:\\LUMO\\FIRMA3"), rows({
+        {"C:\\tandel", "tandel", "*.dbf"},
+        {"C:\\tandel", "tandel", "rukrel*"},
+        {"C:\\tandel", "tandel", "*.dat"},
+        {"C:\\ruk\\RDBF", "ruk\\RDBF", "*.fr*"},
+        {"C:\\LUMO\\FIRMA3", "tandel\\firma3", "*.dbf"},
+        {"C:\\tandel\\firma0", "tandel\\firma0", "*.dbf"},
+    }));
+}
+
+TEST(BackupPlan, DriveAndCompanyComeFromTheArgument)
+{
+    const auto lumo5 = planOf("D:\\data\\lumo2\\firma5");
+    ASSERT_EQ(lumo5.size(), 10u);
+    EXPECT_EQ(lumo5[0].Directory, w("D:\\lumo"));            // the drive's \lumo, not the parent
+    EXPECT_EQ(lumo5[3].Directory, w("D:\\ruk\\RDBF"));
+    EXPECT_EQ(lumo5[4], (TAddRequest{w("D:\\data\\lumo2\\firma5"), w("lumo\\firma5"), w("*.dbf")}));
+    EXPECT_EQ(lumo5[9], (TAddRequest{w("D:\\data\\lumo2\\firma5\\cancel"), w("lumo\\firma5\\cancel"), w("*.xml")}));
+
+    const auto lumo12 = planOf("C:\\lumo\\firma12");
+    EXPECT_EQ(lumo12[4].Folder, w("lumo\\firma12"));          // not company 2's folder
+    EXPECT_EQ(lumo12[5].Folder, w("lumo\\firma12\\nfe"));
+
+    const auto root = planOf("C:\\");
+    ASSERT_EQ(root.size(), 6u);
+    EXPECT_EQ(root[0].Directory, w("C:\\tandel"));
+    EXPECT_EQ(root[4], (TAddRequest{w("C:\\"), w("tandel\\firma"), w("*.dbf")}));
+}
+
+// ---- the archive's name ----
+
+TEST(ArchiveName, IsTheDirectoryBackupStampAnd7z)
+{
+    EXPECT_EQ(ArchiveName(w("C:\\lumo\\firma3"), w("12122026")), w("C:\\lumo\\firma3\\backup12122026.7z"));
+    EXPECT_EQ(ArchiveName(w("C:\\lumo\\firma3"), w("12.12.2026")), w("C:\\lumo\\firma3\\backup12.12.2026.7z"));
+    EXPECT_EQ(ArchiveName(w("C:\\"), w("12122026")), w("C:\\backup12122026.7z"));
+}
+
+struct StampCase {
+    const char* locale;      // read with TFormatSettings::Create, or
+    const char* dateFormat;  // a strftime date format when locale is null
+    QDate date;
+    const char* stamp;
+};
+
+TEST(DateStamp, IsTheShortDateWithoutSlashes)
+{
+    const QDate december12(2026, 12, 12), march5(2026, 3, 5);
+    const StampCase cases[] = {
+        {"pt_BR.UTF-8", nullptr, december12, "12122026"},
+        {"pt_BR.UTF-8", nullptr, march5, "05032026"},
+        {"de_DE.UTF-8", nullptr, december12, "12.12.2026"},  // its own separator stays
+        {"de_DE.UTF-8", nullptr, march5, "05.03.2026"},
+        {"en_US.UTF-8", nullptr, march5, "03052026"},         // month first
+        {"C", nullptr, march5, "030526"},
+        {nullptr, "%Y-%m-%d", march5, "2026-03-05"},
+        {nullptr, "%-d/%-m/%y", march5, "5326"},
+        {nullptr, "%d//%m//%Y", march5, "05032026"},          // adjacent "/" both go
+        {nullptr, "%e.%m.%Y.", march5, "5.03.2026."},
+        {nullptr, "", march5, "3526"},                        // the default m/d/yy
+    };
+    for (const StampCase& c : cases) {
+        SCOPED_TRACE(c.locale ? c.locale : c.dateFormat);
+        const TFormatSettings settings = c.locale ? TFormatSettings::Create(c.locale)
+                                                  : TFormatSettings::FromDateFormat(w(c.dateFormat));
+        EXPECT_EQ(DateStamp(QDateTime(c.date, QTime(23, 59, 59)), settings), w(c.stamp));
+    }
+}
+
+TEST(ExitCodeOf, TellsSuccessFailureAndMissingDirectoryApart)
+{
+    EXPECT_EQ(ExitCodeOf(roSucceeded), 0);
+    EXPECT_EQ(ExitCodeOf(roFailed), 1);
+    EXPECT_EQ(ExitCodeOf(roNoDirectory), 2);
+}
+
+// ---- the run, in-process against a Wine prefix of its own ----
+
+QStringList itemPaths(const QByteArray& archive)
+{
+    QStringList paths;
+    for (const testkit::ArchiveItem& item : testkit::listArchive(archive))
+        paths.append(item.value(QStringLiteral("Path")));
+    paths.sort();
+    return paths;
+}
+
+// One program start up to the end of Application.Run, with the given arguments; every
+// message box is answered with OK and recorded.
+class BackupRunTest : public ::testing::Test {
+protected:
+    void start(const QStringList& arguments)
+    {
+        SetCommandLine(QStringList{QStringLiteral("backup-automatico")} + arguments);
+        testkit::StderrCapture captured;
+        dayBefore = QDateTime::currentDateTime();
+        application->CreateForm(frmBackup);
+        stateAfterCreate = {BackupArchive != nullptr, WaitWindow() != nullptr};
+        application->Run();
+        dayAfter = QDateTime::currentDateTime();
+        trace = testkit::traceLines(captured.text());
+    }
+
+    // The archive the run writes into directory today (the day may turn during the run).
+    QByteArray archiveIn(const QString& directory) const
+    {
+        for (const QDateTime& when : {dayBefore, dayAfter}) {
+            const QByteArray path = prefix.hostPath(ArchiveName(directory, DateStamp(when)));
+            if (QFile::exists(QFile::decodeName(path)))
+                return path;
+        }
+        return prefix.hostPath(ArchiveName(directory, DateStamp(dayAfter)));
+    }
+
+    void TearDown() override
+    {
+        application.reset(); // the forms, and a wait window a failed run left open
+        frmBackup = nullptr;
+        EXPECT_EQ(WaitWindow(), nullptr);
+        BackupArchive = nullptr; // what the module's finalisation does at the program's end
+    }
+
+    testkit::TempWinePrefix prefix;
+    std::unique_ptr<TApplication> application = std::make_unique<TApplication>();
+    testkit::DialogAnswerer answerer;
+    QStringList trace;
+    QDateTime dayBefore, dayAfter;
+    struct { bool writerHeld; bool waitWindowOpen; } stateAfterCreate{};
+};
+
+TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
+{
+    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
+    prefix.writeFile(w("C:\\lumo\\RUKREL.DAT"), "reports");
+    prefix.writeFile(w("C:\\lumo\\siuser.dat"), "users");
+    prefix.writeFile(w("C:\\lumo\\notes.txt"), "not in the plan");
+    prefix.writeFile(w("C:\\lumo\\firma2\\other.dbf"), "another company");
+    prefix.writeFile(w("C:\\ruk\\RDBF\\r.fr3"), "template");
+    prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
+    prefix.writeFile(w("C:\\lumo\\firma3\\nfe\\n.xml"), "<nfe/>");
+    prefix.writeFile(w("C:\\lumo\\firma3\\cancel\\c.xml"), "<cancel/>");
+    prefix.writeFile(w("C:\\lumo\\firma3\\sub\\deep.dbf"), "below a plan directory");
+    prefix.makeDirectory(w("C:\\lumo\\firma3\\old.dbf")); // a directory named like the mask
+
+    start({w("C:\\lumo\\firma3")});
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].title, w("Information"));
+    EXPECT_EQ(answerer.seen[0].text, w("Fim da Compressão"));
+    EXPECT_TRUE(answerer.seen[0].visibleWindows.contains(w("Aguarde"))) << "the wait window stays open behind the message";
+    EXPECT_EQ(trace, QStringList{w("information: Fim da Compressão")});
+    EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+    EXPECT_FALSE(stateAfterCreate.writerHeld);
+    EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+
+    const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
+    EXPECT_EQ(itemPaths(archive), (QStringList{w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"),
+                                               w("lumo/firma3/cancel/c.xml"), w("lumo/firma3/nfe/n.xml"),
+                                               w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")}));
+    EXPECT_TRUE(testkit::testArchive(archive).succeeded());
+    EXPECT_FALSE(frmBackup->isVisible()) << "the show handler closes the form";
+}
+
+TEST_F(BackupRunTest, SecondLayoutTakesTandelAndCompanyZero)
+{
+    prefix.writeFile(w("C:\\tandel\\t.dbf"), "shared");
+    prefix.writeFile(w("C:\\tandel\\rukrel1"), "reports");
+    prefix.writeFile(w("C:\\tandel\\x.dat"), "data");
+    prefix.writeFile(w("C:\\tandel\\firma0\\z.dbf"), "company zero");
+    prefix.writeFile(w("C:\\LUMO\\FIRMA3\\f.dbf"), "company");
+    prefix.writeFile(w("C:\\LUMO\\FIRMA3\\nfe\\n.xml"), "not in this plan");
+
+    start({w("C:\\LUMO\\FIRMA3\\")}); // a trailing separator changes nothing
+
+    EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+    EXPECT_EQ(itemPaths(archiveIn(w("C:\\LUMO\\FIRMA3"))),
+              (QStringList{w("tandel/firma0/z.dbf"), w("tandel/firma3/f.dbf"), w("tandel/rukrel1"), w("tandel/t.dbf"),
+                           w("tandel/x.dat")}));
+}
+
+TEST_F(BackupRunTest, HostPathArgumentIsTakenInItsWindowsForm)
+{
+    prefix.writeFile(w("C:\\lumo\\firma12\\b.dbf"), "company twelve");
+    start({QFile::decodeName(prefix.hostPath(w("C:\\lumo\\firma12"))) + u'/'});
+    EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+    EXPECT_EQ(itemPaths(archiveIn(w("C:\\lumo\\firma12"))), QStringList{w("lumo/firma12/b.dbf")});
+}
+
+TEST_F(BackupRunTest, NoDirectoryOnlyAsksForIt)
+{
+    for (const QStringList& arguments : {QStringList{}, QStringList{QString()}}) {
+        SCOPED_TRACE(arguments.size());
+        answerer.seen.clear();
+        start(arguments);
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen[0].title, w("Information"));
+        EXPECT_EQ(answerer.seen[0].text, w("Favor informar o diretório"));
+        EXPECT_FALSE(answerer.seen[0].visibleWindows.contains(w("Aguarde")));
+        EXPECT_EQ(trace, QStringList{w("information: Favor informar o diretório")});
+        EXPECT_EQ(frmBackup->Outcome, roNoDirectory);
+        EXPECT_FALSE(stateAfterCreate.writerHeld);
+        EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+        application = std::make_unique<TApplication>(); // the next start
+    }
+    EXPECT_EQ(testkit::directoryEntries(prefix.driveC()), QList<QByteArray>{}) << "nothing written";
+}
+
+TEST_F(BackupRunTest, FailedSaveIsReportedAndLeavesWriterAndWaitWindow)
+{
+    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
+
+    start({w("C:\\lumo\\firma9")}); // no such company directory
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const testkit::SeenBox& report = answerer.seen[0];
+    const QString archive = ArchiveName(w("C:\\lumo\\firma9"), DateStamp(dayBefore));
+    EXPECT_EQ(report.icon, QMessageBox::Critical);
+    EXPECT_EQ(report.title, application->Title());
+    EXPECT_TRUE(report.text.startsWith(w("Cannot create file \"%1\". ").arg(archive))) << report.text.toStdString();
+    EXPECT_TRUE(report.text.endsWith(u'.'));
+    EXPECT_TRUE(report.visibleWindows.contains(w("Aguarde")));
+    EXPECT_EQ(trace, QStringList{w("error: ") + report.text});
+    EXPECT_EQ(frmBackup->Outcome, roFailed);
+    EXPECT_TRUE(stateAfterCreate.writerHeld) << "kept until the module's finalisation";
+    EXPECT_TRUE(stateAfterCreate.waitWindowOpen) << "open until the program ends";
+    EXPECT_FALSE(frmBackup->isVisible()) << "the program ends as usual";
+}
+
+TEST_F(BackupRunTest, HostPathOnNoDriveFailsBeforeTheWriter)
+{
+    start({w("/srv/nowhere/firma3")});
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, w("The directory \"/srv/nowhere/firma3\" is on no drive of the Wine prefix."));
+    EXPECT_FALSE(answerer.seen[0].visibleWindows.contains(w("Aguarde")));
+    EXPECT_EQ(frmBackup->Outcome, roFailed);
+    EXPECT_FALSE(stateAfterCreate.writerHeld);
+    EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+}
+
+// ---- the form ----
+
+TEST_F(BackupRunTest, FormIsBuiltFromItsStoredLayout)
+{
+    start({});
+    ASSERT_NE(frmBackup, nullptr);
+    EXPECT_EQ(application->MainForm(), frmBackup);
+    EXPECT_EQ(frmBackup->objectName(), w("frmBackup"));
+    EXPECT_EQ(frmBackup->Caption(), w("Backup Automático"));
+    EXPECT_EQ(frmBackup->ClientWidth(), 168);
+    EXPECT_EQ(frmBackup->ClientHeight(), 111);
+    EXPECT_EQ(frmBackup->Font()->Name(), w("Tahoma"));
+    EXPECT_EQ(frmBackup->Font()->Height(), -11);
+    ASSERT_NE(frmBackup->tab1, nullptr);
+    EXPECT_EQ(frmBackup->tab1->Align(), alClient);
+    EXPECT_EQ(frmBackup->tab1->geometry(), QRect(0, 0, 168, 111));
+    EXPECT_EQ(frmBackup->tab1->LookAndFeel()->Kind(), lfOffice11);
+    EXPECT_EQ(frmBackup->tab1->TabOrder(), 0);
+    EXPECT_FALSE(frmBackup->tab1->TabStop());
+    ASSERT_NE(frmBackup->cxLookAndFeelController1, nullptr);
+    EXPECT_EQ(frmBackup->cxLookAndFeelController1->Kind(), lfOffice11);
+
+    // the stored layout is exactly what the form writes of itself
+    QFile file(QString::fromLocal8Bit(qgetenv("BACKUP_SOURCE_DIR")) + w("/resources/forms/Unit1.form"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(StoredLayout::writeLayout(frmBackup), QString::fromUtf8(file.readAll()));
+}
+
+} // namespace
