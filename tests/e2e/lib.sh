@@ -34,7 +34,7 @@ fail() {
 note() { echo "-- $*"; }
 
 # e2e_begin: work folder, private X server, a copy of the demo prefix as WINEPREFIX ($PREFIX, drive C:
-# at $DRIVE_C), a fixed time zone and a locale with a known short date pattern.
+# at $DRIVE_C), a fixed time zone and a known short date pattern.
 e2e_begin() {
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-$(basename "$0" .sh).XXXXXX")
     trap e2e_end EXIT
@@ -45,10 +45,13 @@ e2e_begin() {
     unset QT_QPA_PLATFORM LD_LIBRARY_PATH
     # Not UTC, so that an archive holding local times instead of UTC shows.
     export TZ=America/Sao_Paulo
+    # Dates as in Brazil where the tests compiled that locale; system messages in English.
+    unset LC_ALL LANGUAGE
+    export LANG=C.UTF-8
     if [[ -n ${LOCPATH:-} && -e $LOCPATH/pt_BR.UTF-8/LC_TIME ]]; then
-        export LC_ALL=pt_BR.UTF-8
+        export LC_TIME=pt_BR.UTF-8
     else
-        export LC_ALL=C.UTF-8
+        export LC_TIME=C.UTF-8
     fi
     xvfb_start "$WORK"
     PREFIX=$WORK/prefix
@@ -261,7 +264,7 @@ filetime_text() {
 # modification and creation times (birth, or the inode change when the file system has none).
 item_record() {
     local path=$1 file=$2 size mtime btime ctime mode letters=""
-    read -r size mtime btime ctime mode < <(stat -c '%s %.9Y %.9W %.9Z %A' "$file")
+    read -r size mtime btime ctime mode < <(LC_ALL=C stat -c '%s %.9Y %.9W %.9Z %A' "$file")
     [[ ${mode:2:1} == w ]] || letters+=R
     [[ $(basename "$file") == .* ]] && letters+=H
     letters+=A

@@ -9,6 +9,7 @@ XVFB_PID=""
 # servers never race for one) and exports DISPLAY. Its log is DIR/xvfb.log.
 xvfb_start() {
     local dir=$1 number="" tries
+    : >"$dir/xvfb.display"
     Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.display" 2>"$dir/xvfb.log" &
     XVFB_PID=$!
     for ((tries = 0; tries < 200; tries++)); do

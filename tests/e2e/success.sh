@@ -9,6 +9,11 @@ note 'first layout: C:\lumo\firma3 (shared tables, report templates, company tab
 EXPECTED=()
 expect_lumo_firma3 "$DRIVE_C"
 run_successful_backup 'C:\lumo\firma3' "$DRIVE_C/lumo/firma3"
+if [[ $LC_TIME == pt_BR.* ]]; then
+    # Brazil's short date is dd/mm/yyyy: the stamp is day, month and four-digit year run together.
+    [[ $(basename "$ARCHIVE") == "backup$STAMP_BEFORE.7z" && $STAMP_BEFORE =~ ^[0-9]{8}$ ]] ||
+        fail "archive name $(basename "$ARCHIVE") is not backup<ddmmyyyy>.7z"
+fi
 
 note 'second layout: C:\tandel\firma1 (shared tables and *.dat, report templates, company, firma0)'
 EXPECTED=()
