@@ -1,7 +1,8 @@
 # Helpers for the end-to-end tests. Each test runs the built program ($BACKUP_PROGRAM) on its own
 # private X server with its own copy of the demo prefix, answers the dialogs with xdotool, and checks
 # standard error, exit code, windows and the archive (read back with 7z and bsdtar). Tests run in
-# parallel: everything a test touches lives in its own work folder.
+# parallel: everything a test touches lives in its own work folder, removed after a pass (kept after
+# a failure, or always with E2E_KEEP=1).
 set -euo pipefail
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -70,7 +71,7 @@ e2e_end() {
     fi
     xvfb_stop
     if ((status == 0)); then
-        rm -rf "$WORK"
+        [[ -n ${E2E_KEEP:-} ]] || rm -rf "$WORK"
     else
         echo "work folder kept: $WORK" >&2
     fi
@@ -139,6 +140,7 @@ dialog_expect() {
     text=${text//@STAMP@/$STAMP_BEFORE}
     [[ $lines == "$PROGRAM_NAME: $kind: $text" ]] ||
         fail "standard error should be the one line '$PROGRAM_NAME: $kind: $text', is:"$'\n'"$lines"
+    DIALOG_LINES=$lines
 }
 
 # expect_windows TITLE...: the visible top-level windows are exactly these.
@@ -150,10 +152,12 @@ expect_windows() {
         fail "visible windows should be [$(paste -sd '|' <<<"$expected")], are [$(paste -sd '|' <<<"$actual")]"
 }
 
-# expect_exit CODE
+# expect_exit CODE: the program ends with CODE, having written nothing more since its dialog.
 expect_exit() {
     program_wait
     ((EXIT_CODE == $1)) || fail "exit code should be $1, is $EXIT_CODE"
+    [[ $(program_lines) == "$DIALOG_LINES" ]] ||
+        fail "standard error after the dialog:"$'\n'"$(program_lines)"
 }
 
 # tree_state DIR: one line per entry: path, type, mode, and for files size and modification time.
