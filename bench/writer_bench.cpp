@@ -1,5 +1,5 @@
-// The archive writer alone, without the program's windows: collects the first layout's
-// plan for a company directory and saves it, timing each step; or only collects, to
+// The archive writer alone, without the program's windows: collects the backup plan
+// for a company directory and saves it, timing each step; or only collects, to
 // measure the cost of the listing per item.
 //
 //   writer_bench save COMPANY ARCHIVE     e.g. 'C:\lumo\firma3' 'C:\lumo\firma3\bench.7z'
@@ -7,6 +7,7 @@
 //
 // Paths are in Windows form, resolved through $WINEPREFIX as the program resolves them.
 // Output: one "key=value ..." line per measurement, for scripts/bench to read.
+#include "Unit1.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -22,31 +23,6 @@
 #include <vector>
 
 namespace {
-
-struct AddRequest {
-    QString directory, folder, mask;
-};
-
-// The first layout's plan (drive C: of the argument, company suffix from its last digits).
-std::vector<AddRequest> firstLayoutPlan(const QString& company)
-{
-    const QString drive = company.left(2);
-    qsizetype digitsStart = company.size();
-    while (digitsStart > 0 && company[digitsStart - 1].isDigit())
-        --digitsStart;
-    const QString suffix = digitsStart < company.size() ? company.mid(digitsStart) : company.right(1);
-    const QString stored = QStringLiteral("lumo\\firma") + suffix;
-    std::vector<AddRequest> plan = {
-        {drive + "\\lumo", "lumo", "*.dbf"},
-        {drive + "\\lumo", "lumo", "rukrel*"},
-        {drive + "\\lumo", "lumo", "siuser.dat"},
-        {drive + "\\ruk\\RDBF", "ruk\\RDBF", "*.fr*"},
-        {company, stored, "*.dbf"},
-    };
-    for (const char* sub : {"nfe", "envio", "contig", "inutilizadas", "cancel"})
-        plan.push_back({company + "\\" + sub, stored + "\\" + sub, "*.xml"});
-    return plan;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
@@ -84,8 +60,9 @@ size_t heapInUse()
 
 void collect(I7zOutArchive& writer, const QString& company)
 {
-    for (const AddRequest& request : firstLayoutPlan(company))
-        writer.AddMatchingFiles(request.directory, request.folder, request.mask, false);
+    // The program's own plan for the argument, request by request as the run makes them.
+    for (const TAddRequest& request : BackupPlan(BackupArgumentOf(company)))
+        writer.AddMatchingFiles(request.Directory, request.Folder, request.Mask, false);
 }
 
 uint64_t bytesOf(const std::vector<BatchItem>& batch)
