@@ -1,11 +1,14 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "support/ArchiveTestKit.h" // QString printing
 #include "support/DialogAnswerer.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -195,4 +198,114 @@ TEST(ApplicationComponents, AreDestroyedWithTheApplicationLastFirst)
     EXPECT_EQ(Application, nullptr);
 }
 
+// ---- forms ----
+
+// A form whose layout and create handler a test chooses.
+class TfrmProbe : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrmProbe(QObject* Owner) : TForm(Owner, layoutFile) {}
+    static inline QString layoutFile;
+    static inline QString createError; // thrown by FormCreate when not empty
+    bool created = false;
+
+public slots:
+    void FormCreate(QObject*)
+    {
+        created = true;
+        if (!createError.isEmpty())
+            throw Exception(createError);
+    }
+    void FormShow(QObject*) { Close(); }
+};
+
+class ApplicationFormsTest : public ApplicationTest {
+protected:
+    void useLayout(const QByteArray& text)
+    {
+        QFile file(directory.filePath(QStringLiteral("probe.form")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        TfrmProbe::layoutFile = file.fileName();
+    }
+    void TearDown() override { TfrmProbe::createError.clear(); }
+
+    QTemporaryDir directory;
+    static constexpr const char* kLayout = "object frmProbe: TfrmProbe\n"
+                                           "  Caption = 'Probe'\n"
+                                           "  OnCreate = FormCreate\n"
+                                           "  OnShow = FormShow\n"
+                                           "end\n";
+};
+
+TEST_F(ApplicationFormsTest, FirstFormIsTheMainFormAndRunEndsWhenItCloses)
+{
+    useLayout(kLayout);
+    TfrmProbe* first = nullptr;
+    TfrmProbe* second = nullptr;
+    application.CreateForm(first);
+    application.CreateForm(second);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->created);
+    EXPECT_EQ(first->Caption(), QStringLiteral("Probe"));
+    EXPECT_EQ(application.MainForm(), first);
+    application.Run(); // shows the main form, whose show handler closes it
+    EXPECT_TRUE(application.Terminated());
+    EXPECT_FALSE(first->isVisible());
+}
+
+TEST_F(ApplicationFormsTest, ErrorInTheCreateHandlerIsReportedAndCreationGoesOn)
+{
+    useLayout(kLayout);
+    TfrmProbe::createError = QStringLiteral("Probe failed");
+    DialogAnswerer answerer;
+    TfrmProbe* form = nullptr;
+    application.CreateForm(form);
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, QStringLiteral("Probe failed."));
+    EXPECT_EQ(answerer.seen[0].title, application.Title());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(application.MainForm(), form);
+    QPointer<TfrmProbe> guard = form;
+    application.Run();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(guard) << "the application still owns it";
+}
+
+TEST_F(ApplicationFormsTest, BrokenLayoutLeavesNoFormAndReachesTheCaller)
+{
+    useLayout("object frmProbe: TfrmProbe\n  NoSuchSetting = 1\nend\n");
+    DialogAnswerer answerer;
+    TfrmProbe* form = nullptr; // set while the form is built, null again after the failure
+    EXPECT_THROW(application.CreateForm(form), ELayoutError);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(application.MainForm(), nullptr);
+    application.Run(); // no main form: returns at once
+    EXPECT_TRUE(answerer.seen.empty());
+}
+
+TEST_F(ApplicationFormsTest, FormsGoWithTheApplication)
+{
+    useLayout(kLayout);
+    QPointer<TfrmProbe> guard;
+    {
+        TApplication own;
+        TfrmProbe* form = nullptr;
+        own.CreateForm(form);
+        guard = form;
+        ASSERT_TRUE(guard);
+    }
+    EXPECT_FALSE(guard);
+}
+
+TEST_F(ApplicationTest, InitializeMakesWinesTahomaAvailable)
+{
+    if (!QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")))
+        GTEST_SKIP() << "fonts-wine is not installed";
+    application.Initialize();
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Tahoma")));
+}
+
 } // namespace
+
+#include "application_test.moc"

@@ -69,7 +69,6 @@ void TApplication::Terminate()
 
 void TApplication::ProcessMessages()
 {
-    QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

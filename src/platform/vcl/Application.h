@@ -12,7 +12,9 @@ class QEventLoop;
 class TApplication : public QObject {
     Q_OBJECT
 public:
-    // The QApplication must exist before; the global Application points here.
+    // The QApplication must exist before; the global Application points here. Forms
+    // report to it: the main form's close terminates it, and an exception leaving an
+    // event handler goes to its standard error report.
     TApplication();
     ~TApplication() override; // destroys the components it owns that are still alive, last first
 
