@@ -35,13 +35,17 @@ expect_xml lumo/firma7/nfe "$DRIVE_C/lumo/firma7/NFe" 2
 expect_xml lumo/firma7/envio "$DRIVE_C/lumo/firma7/envio" 1
 run_successful_backup "$DRIVE_C/lumo/firma7" "$DRIVE_C/lumo/firma7"
 
-note 'C:\lumo\firma12\ : the company is 12 (all the final digits), the trailing separator is ignored'
+note 'C:\lumo\firma12\ : the company is 12 (all the final digits), the trailing separator is ignored;'
+note 'names with a blank and with a byte that is not UTF-8 (a Latin-1 copy) arrive unchanged'
 mkdir "$DRIVE_C/lumo/firma12"
+latin1_name=$(printf 'fatura\347\343o.dbf')
 cp -p "$DRIVE_C/lumo/firma7/clientes.dbf" "$DRIVE_C/lumo/firma12/"
+cp -p "$DRIVE_C/lumo/firma7/notas.dbf" "$DRIVE_C/lumo/firma12/NOTAS 2024.DBF"
+cp -p "$DRIVE_C/lumo/firma7/ITENS.DBF" "$DRIVE_C/lumo/firma12/$latin1_name"
 EXPECTED=()
 expect_lumo_shared "$DRIVE_C"
 expect_report_templates "$DRIVE_C"
-expect_files lumo/firma12 "$DRIVE_C/lumo/firma12" clientes.dbf
+expect_files lumo/firma12 "$DRIVE_C/lumo/firma12" clientes.dbf 'NOTAS 2024.DBF' "$latin1_name"
 run_successful_backup 'C:\lumo\firma12\' "$DRIVE_C/lumo/firma12"
 
 note passed

@@ -162,16 +162,16 @@ expect_exit() {
 
 # tree_state DIR: one line per entry: path, type, mode, and for files size and modification time.
 tree_state() {
-    (cd "$1" && find . -mindepth 1 \( -type d -printf '%P d %m\n' \) -o \( -type l -printf '%P l %l\n' \) \
-        -o -printf '%P %y %m %s %T@\n') | LC_ALL=C sort
+    (cd "$1" && find . -mindepth 1 \( -type d -printf '%P\td\t%m\n' \) -o \( -type l -printf '%P\tl\t%l\n' \) \
+        -o -printf '%P\t%y\t%m\t%s\t%T@\n') | LC_ALL=C sort
 }
 
 # tree_changes BEFORE_FILE DIR: what changed in DIR since the state BEFORE_FILE, one path a line:
 # "+path" new, "-path" gone, "~path" changed.
 tree_changes() {
-    tree_state "$2" | awk -v before="$1" '
-        BEGIN { while ((getline line < before) > 0) { split(line, f, " "); old[f[1]] = line } }
-        { split($0, f, " "); path = f[1]
+    tree_state "$2" | awk -F '\t' -v before="$1" '
+        BEGIN { while ((getline line < before) > 0) { split(line, f, "\t"); old[f[1]] = line } }
+        { path = $1
           if (!(path in old)) print "+" path; else if (old[path] != $0) print "~" path
           seen[path] = 1 }
         END { for (path in old) if (!(path in seen)) print "-" path }' | LC_ALL=C sort
@@ -301,10 +301,16 @@ archive_records() {
         }' | LC_ALL=C sort
 }
 
+# unicode_name PATH: the name 7-Zip gives a file name: each byte that is not part of valid UTF-8 becomes
+# U+EF00 + byte (7z x turns it back into the byte; bsdtar writes the character).
+unicode_name() {
+    perl -MEncode -e 'print Encode::encode("UTF-8", Encode::decode("UTF-8", $ARGV[0], sub { chr(0xEF00 + shift) }))' "$1"
+}
+
 # check_archive ARCHIVE: the archive holds exactly the EXPECTED items with their sizes, attributes and
 # times, passes `7z t`, and both 7z and bsdtar extract every item byte for byte equal to its source.
 check_archive() {
-    local archive=$1 differences entry path file reader out
+    local archive=$1 differences entry path file reader out names=$WORK/names
     differences=$(diff <(expected_records) <(archive_records "$archive")) ||
         fail "archive items differ from the expected (< expected, > archive):"$'\n'"$differences"
     7z t "$archive" >"$WORK/7z-test.log" 2>&1 || { cat "$WORK/7z-test.log" >&2; fail "7z t $archive failed"; }
@@ -316,13 +322,15 @@ check_archive() {
         7z) 7z x -bso0 -bsp0 -o"$out" "$archive" ;;
         bsdtar) bsdtar -xf "$archive" -C "$out" ;;
         esac || fail "$reader could not extract $archive"
-        differences=$(diff <(for entry in "${EXPECTED[@]}"; do echo "${entry%%$'\t'*}"; done | LC_ALL=C sort) \
-            <(cd "$out" && find . -type f -printf '%P\n' | LC_ALL=C sort)) ||
-            fail "$reader extracted other files than expected:"$'\n'"$differences"
+        : >"$names"
         for entry in "${EXPECTED[@]}"; do
             path=${entry%%$'\t'*} file=${entry#*$'\t'}
+            [[ $reader == 7z ]] || path=$(unicode_name "$path")
+            echo "$path" >>"$names"
             cmp -s "$file" "$out/$path" || fail "$reader: $path differs from its source $file"
         done
+        differences=$(diff <(LC_ALL=C sort "$names") <(cd "$out" && find . -type f -printf '%P\n' | LC_ALL=C sort)) ||
+            fail "$reader extracted other files than expected:"$'\n'"$differences"
     done
 }
 
@@ -345,7 +353,7 @@ run_successful_backup() {
     archive=$(archive_of "$dir")
     path=${archive#"$PREFIX"/}
     # New, or replacing an earlier archive of the same name.
-    if grep -q "^$path " "$before"; then change="~$path"; else change="+$path"; fi
+    if grep -qF "$path"$'\t' "$before"; then change="~$path"; else change="+$path"; fi
     expect_changes "$before" "$PREFIX" "$change"
     check_archive "$archive"
     [[ -z $(ls -A "$WORK/cwd") ]] || fail "files written to the working folder: $(ls -A "$WORK/cwd")"
