@@ -48,4 +48,10 @@ expect_report_templates "$DRIVE_C"
 expect_files lumo/firma12 "$DRIVE_C/lumo/firma12" clientes.dbf 'NOTAS 2024.DBF' "$latin1_name"
 run_successful_backup 'C:\lumo\firma12\' "$DRIVE_C/lumo/firma12"
 
+note 'E:\empresa1: second layout on a drive with nothing the plan asks for: an archive of no items'
+mkdir -p "$PREFIX/drive_e/empresa1"
+ln -s ../drive_e "$PREFIX/dosdevices/e:"
+EXPECTED=()
+run_successful_backup 'E:\empresa1' "$PREFIX/drive_e/empresa1"
+
 note passed
