@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The archive cannot be created: a company folder (or drive) that does not exist, or one the user may
+# not write to. The error report names the archive's path and the cause, the wait window stays open
+# behind it, nothing is written, exit code 1.
+source "$(dirname "$0")/lib.sh"
+e2e_begin
+
+chmod a-w "$DRIVE_C/lumo/firma7"
+for case in 'C:\lumo\firma9|No such file or directory' 'Q:\lumo\firma3|No such file or directory' \
+    'C:\lumo\firma7|Permission denied'; do
+    arg=${case%|*} cause=${case#*|}
+    note "$arg: $cause"
+    tree_state "$PREFIX" >"$WORK/before"
+    run_failing_backup "$arg" "Cannot create file \"$arg\\backup@STAMP@.7z\". $cause." open --no-file-override
+    expect_changes "$WORK/before" "$PREFIX"
+done
+
+note passed
