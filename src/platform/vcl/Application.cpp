@@ -2,12 +2,11 @@
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/SysUtils.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
-#include <QFontDatabase>
 #include <QWidget>
 
 TApplication* Application = nullptr;
@@ -40,11 +39,7 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // Forms ask for Tahoma; Wine ships a free one that fontconfig does not search.
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-        if (QFile::exists(QString::fromLatin1(file)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-    }
+    RegisterWineFonts(); // forms ask for Tahoma
 }
 
 void TApplication::Run()

@@ -41,8 +41,9 @@ QColor systemColor(int index)
     }
 }
 
-// Our users run Wine, whose free Tahoma fontconfig does not search: offer it to Qt.
-void registerWineFonts()
+} // namespace
+
+void RegisterWineFonts()
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -53,8 +54,6 @@ void registerWineFonts()
                 QFontDatabase::addApplicationFont(QString::fromLatin1(file));
     });
 }
-
-} // namespace
 
 QColor ColorToQColor(TColor color)
 {
@@ -134,7 +133,7 @@ bool TFont::Equals(const TFont& other) const
 
 QFont TFont::ToQFont() const
 {
-    registerWineFonts();
+    RegisterWineFonts();
     QFont font(fName);
     // A negative height is the character height; a positive one the cell height,
     // which we take as it stands.

@@ -78,6 +78,10 @@ using enum Vcl::Graphics::TColor;
 using enum Vcl::Graphics::TFontCharset;
 using enum Vcl::Graphics::TFontStyle;
 
+// Our users run Wine, whose free Tahoma fontconfig does not search: offer it to Qt
+// (once; needs the QGuiApplication).
+void RegisterWineFonts();
+
 // The colour to paint with; system colours come from the application palette.
 QColor ColorToQColor(TColor color);
 
