@@ -2,8 +2,8 @@
 # Writes benchmarks.md and bench-time.png from the runs scripts/bench recorded.
 # Input (environment): BENCH_RESULTS (case tool run wall cpu rss_kb bytes detail, one run a
 # line), BENCH_SETS (case files bytes), BENCH_LIST (case, writer_bench list line),
-# BENCH_OUT, BENCH_RUNS, BENCH_PEER_RUNS, BENCH_QUICK, BENCH_STARTED, BENCH_LOAD_BEFORE,
-# BENCH_LOAD_AFTER, BENCH_ROOT.
+# BENCH_OUT, BENCH_RUNS, BENCH_OTHER_RUNS, BENCH_PEER_RUNS, BENCH_QUICK, BENCH_STARTED,
+# BENCH_COMMIT, BENCH_LOAD_BEFORE, BENCH_LOAD_AFTER, BENCH_ROOT.
 set -euo pipefail
 results=$BENCH_RESULTS sets=$BENCH_SETS listing=$BENCH_LIST out=$BENCH_OUT root=$BENCH_ROOT
 doc=$out/benchmarks.md
@@ -42,8 +42,8 @@ machine() {
   echo "- CPU: $model, $cores cores ($(lscpu | sed -n 's/^Hypervisor vendor:[[:space:]]*//p' | head -1 | sed 's/./virtual (&/;s/$/)/'))"
   echo "- Memory: $mem; kernel $(uname -r); file system of the data: $(df -T "$root/bench" | awk 'NR == 2 { print $2 }')"
   echo "- 7-Zip engine: $(7z 2>/dev/null | sed -n 's/^7-Zip \(.*\) : Copyright.*/7-Zip \1/p' | head -1) (\`/usr/lib/p7zip/7z.so\`, the same library \`7z\` and the program load)"
-  echo "- bsdtar: $(bsdtar --version | cut -d' ' -f1-4)"
-  echo "- Run: $BENCH_STARTED, commit $(git -C "$root" rev-parse --short HEAD); load average before $BENCH_LOAD_BEFORE, after $BENCH_LOAD_AFTER"
+  echo "- bsdtar: $(bsdtar --version | cut -d" " -f1-5)"
+  echo "- Run: $BENCH_STARTED, commit ${BENCH_COMMIT:-$(git -C "$root" rev-parse --short HEAD)}; load average before $BENCH_LOAD_BEFORE, after $BENCH_LOAD_AFTER"
 }
 
 case_table() {
@@ -51,7 +51,7 @@ case_table() {
   b_wall=$(values "$c" B 4 | median)
   b_rss=$(values "$c" B 6 | median)
   b_size=$(values "$c" B 7 | median)
-  echo "| | runs | median wall s (min-max) | median CPU s | median peak RSS MB | archive bytes | wall vs B | RSS vs B | size vs B |"
+  echo "| | runs | median wall s (min-max) | median CPU s | median peak RSS MiB | archive bytes | wall vs B | RSS vs B | size vs B |"
   echo "|---|---|---|---|---|---|---|---|---|"
   for tool in A "A'" B C; do
     n=$(count "$c" "$tool")
@@ -103,7 +103,7 @@ targets() {
   local t1 t2
   t1=$(list_field files100k median_s); t2=$(list_field files200k median_s)
   if [[ -n $t1 ]]; then
-    echo "| collecting 100,000 files < 1 s | files100k | $t1 s ($(list_field files100k items) items) | $(verdict "$t1" 1 lt) |"
+    echo "| collecting 100,000 files < 1 s | files100k | $t1 s ($(group "$(list_field files100k items)") items) | $(verdict "$t1" 1 lt) |"
   fi
   if [[ -n $t1 && -n $t2 ]]; then
     echo "| twice the files <= 2.2 x the time | files200k / files100k | $(ratio "$t2" "$t1") | $(verdict "$(ratio "$t2" "$t1")" 2.2 le) |"
@@ -114,7 +114,7 @@ list_field() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$listing" | tr ' ' '
 
 list_table() {
   local c
-  echo "| set | items | median s (7 runs) | µs per item | heap bytes per item | RSS bytes per item | peak RSS MB |"
+  echo "| set | items | median s (7 runs) | µs per item | heap bytes per item | RSS bytes per item | peak RSS MiB |"
   echo "|---|---|---|---|---|---|---|"
   for c in files100k files200k; do
     [[ -n $(list_field "$c" items) ]] || continue
@@ -172,6 +172,8 @@ raw_runs() {
   echo
   echo "Runs alternate A, B, A', C on warm caches; wall times from the shell's clock, CPU (user + system) and peak RSS"
   echo "from \`/usr/bin/time -v\`; each cell is the median of the runs. Ratios are against B."
+  echo "Repetitions: A and B ${BENCH_RUNS} times on the mixed data and ${BENCH_OTHER_RUNS:-$BENCH_RUNS} times on the other cases, A' and C"
+  echo "${BENCH_PEER_RUNS} time(s) per case; the smaller sizes of the plot once each (a full run takes about 45 minutes here)."
   if ((BENCH_QUICK)); then
     echo
     echo "**Quick run** (\`--quick\`): small data, one run each; the figures only show that the bench works."
