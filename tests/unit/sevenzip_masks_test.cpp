@@ -21,7 +21,7 @@ protected:
         writer->AddMatchingFiles(directory, folder, masks, recurse);
         QStringList names;
         for (const BatchItem& item : writer->Batch())
-            names.append(item.archivePath);
+            names.append(item.archivePath());
         return names;
     }
 
@@ -131,7 +131,7 @@ TEST_F(SevenZipMasks, KeepsTheOrderFound)
                 expected.append("one/" + name);
     QList<QByteArray> batch;
     for (const BatchItem& item : writer->Batch())
-        batch.append(QString(item.archivePath).replace(QLatin1Char('\\'), QLatin1Char('/')).toUtf8());
+        batch.append(QString(item.archivePath()).replace(QLatin1Char('\\'), QLatin1Char('/')).toUtf8());
     EXPECT_EQ(batch, expected);
 }
 
@@ -175,8 +175,8 @@ TEST_F(SevenZipMasks, JoinsDirectoryFolderAndName)
         writer->AddMatchingFiles(row.directory, row.folder, QStringLiteral("a.dbf"), false);
         ASSERT_EQ(writer->Batch().size(), 1u);
         const BatchItem& item = writer->Batch()[0];
-        EXPECT_EQ(item.sourcePath, row.sourcePath);
-        EXPECT_EQ(item.archivePath, row.archivePath);
+        EXPECT_EQ(item.sourcePath(), row.sourcePath);
+        EXPECT_EQ(item.archivePath(), row.archivePath);
         EXPECT_EQ(canonicalHostPath(item.hostPath), canonicalHostPath(file));
         EXPECT_EQ(item.size, 1u);
         EXPECT_FALSE(item.isDirectory);
@@ -188,7 +188,7 @@ TEST_F(SevenZipMasks, JoinsDirectoryFolderAndName)
     ASSERT_EQ(writer->Batch().size(), 1u);
     EXPECT_EQ(canonicalHostPath(writer->Batch()[0].hostPath), canonicalHostPath(odd));
     EXPECT_EQ(writer->Batch()[0].name, files::decodeFileName("caf\xe9\\x.dbf"));
-    EXPECT_EQ(writer->Batch()[0].archivePath, QStringLiteral("lumo\\") + files::decodeFileName("caf\xe9\\x.dbf"));
+    EXPECT_EQ(writer->Batch()[0].archivePath(), QStringLiteral("lumo\\") + files::decodeFileName("caf\xe9\\x.dbf"));
 }
 
 // Offered by the writer, not used by a backup run.

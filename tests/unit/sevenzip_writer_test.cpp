@@ -73,7 +73,7 @@ TEST_F(SevenZipWriter, StoresPathsPropertiesAndContentsOfEveryItem)
     const auto stored = itemsByPath(archive);
     ASSERT_EQ(stored.size(), 4u);
     for (const BatchItem& item : writer->Batch()) {
-        QString path = item.archivePath;
+        QString path = item.archivePath();
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         SCOPED_TRACE(path.toStdString());
         ASSERT_EQ(stored.count(path), 1u);

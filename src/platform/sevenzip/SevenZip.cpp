@@ -92,9 +92,8 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QString& fo
             if (!found.isRegularFile)
                 continue; // directories, and what cannot be read as a file (FIFO, device, dangling link)
             BatchItem item;
-            item.sourcePath = directory + found.name;
+            item.directory = directory;
             item.hostPath = found.hostPath;
-            item.archivePath = folder.isEmpty() ? found.name : withTrailingBackslash(folder) + found.name;
             item.archiveFolder = folder;
             item.name = found.name;
             item.attributes = found.attributes;
@@ -146,6 +145,11 @@ std::shared_ptr<I7zOutArchive> createWriter(const GUID& formatClassId, const std
 } // namespace
 
 } // namespace sevenzip
+
+QString BatchItem::archivePath() const
+{
+    return archiveFolder.isEmpty() ? name : sevenzip::withTrailingBackslash(archiveFolder) + name;
+}
 
 std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)
 {

@@ -12,9 +12,10 @@
 constexpr GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
 
 struct BatchItem {
-    QString sourcePath;    // Windows form: directory + "\" + name
+    // Directory and folder are shared by every item of a request; the paths built from
+    // them are made when asked, so a large batch holds one copy of each.
+    QString directory;     // Windows form, ending in "\"
     QByteArray hostPath;   // what is opened at the save
-    QString archivePath;   // Windows form: folder + "\" + name, or the name alone
     QString archiveFolder; // the folder as requested ("\" between its parts)
     QString name;          // one component even when it holds a "\"
     uint32_t attributes = 0;
@@ -23,6 +24,11 @@ struct BatchItem {
     uint64_t size = 0;
     bool isDirectory = false;
     bool isAnti = false;
+
+    // Windows form: directory + name.
+    QString sourcePath() const { return directory + name; }
+    // Windows form: folder + "\" + name, or the name alone.
+    QString archivePath() const;
 };
 
 class I7zOutArchive {

@@ -154,7 +154,7 @@ HRESULT UpdateCallback::GetStream(uint32_t index, ISequentialInStream** inStream
     const int fd = openRegularFile(item.hostPath);
     if (fd < 0) {
         const int error = errno;
-        raise(QStringLiteral("Cannot open file \"%1\". %2").arg(item.sourcePath, files::SysErrorMessage(error)));
+        raise(QStringLiteral("Cannot open file \"%1\". %2").arg(item.sourcePath(), files::SysErrorMessage(error)));
         return hresultOfErrno(error);
     }
     *inStream = new InFileStream(fd);
