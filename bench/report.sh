@@ -173,7 +173,7 @@ raw_runs() {
   echo "Runs alternate A, B, A', C on warm caches; wall times from the shell's clock, CPU (user + system) and peak RSS"
   echo "from \`/usr/bin/time -v\`; each cell is the median of the runs. Ratios are against B."
   echo "Repetitions: A and B ${BENCH_RUNS} times on the mixed data and ${BENCH_OTHER_RUNS:-$BENCH_RUNS} times on the other cases, A' and C"
-  echo "${BENCH_PEER_RUNS} time(s) per case; the smaller sizes of the plot once each (a full run takes about 45 minutes here)."
+  echo "${BENCH_PEER_RUNS} time(s) per case; the smaller sizes of the plot once each (a full run takes about 55 minutes here)."
   if ((BENCH_QUICK)); then
     echo
     echo "**Quick run** (\`--quick\`): small data, one run each; the figures only show that the bench works."

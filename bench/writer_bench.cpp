@@ -53,9 +53,11 @@ long statusKb(const char* field)
     return -1;
 }
 
+// Large blocks (the batch's array past glibc's mmap threshold) are not in uordblks.
 size_t heapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 void collect(I7zOutArchive& writer, const QString& company)
