@@ -3,9 +3,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/version/ElfVersion.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <memory>
 
 namespace {
 
@@ -14,19 +12,6 @@ namespace {
 // dangling reference behind.
 QPointer<TfrmAguarde> frmAguarde;
 
-QString ProgramPath()
-{
-    return Application ? Application->ExeName() : QCoreApplication::applicationFilePath();
-}
-
-void ProcessMessages()
-{
-    if (Application)
-        Application->ProcessMessages();
-    else
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 TfrmAguarde::TfrmAguarde(QObject* Owner) : TForm(Owner, QStringLiteral(":/forms/utiAguardeGeral.form")) {}
@@ -34,7 +19,7 @@ TfrmAguarde::TfrmAguarde(QObject* Owner) : TForm(Owner, QStringLiteral(":/forms/
 void TfrmAguarde::FormCreate(QObject*)
 {
     lblVersao->SetCaption(QStringLiteral("Versão.:") + GetExeVersionText());
-    progres->Properties()->SetText(WaitBarText(ProgramPath()));
+    progres->Properties()->SetText(WaitBarText(TApplication::ExeName()));
     CancelaProcesso = false;
 }
 
@@ -46,14 +31,14 @@ void TfrmAguarde::FormClose(QObject*, TCloseAction&)
 void TfrmAguarde::tmr1Timer(QObject*)
 {
     ++fTickDepth;
-    ProcessMessages();
+    TApplication::ProcessMessages();
     --fTickDepth;
     if (progres->Position() == 100)
         progres->SetPosition(0);
     else
         progres->SetPosition(progres->Position() + 10);
     if (fReleaseAfterTick && fTickDepth == 0)
-        deleteLater();
+        Release();
 }
 
 void TfrmAguarde::btnCancelarClick(QObject*)
@@ -80,14 +65,8 @@ void ShowWaitWindow(const QString& text, bool animate, bool cancelVisible)
         return;
     }
 
-    if (!frmAguarde) {
-        // A window whose building failed is not kept: the next call tries afresh.
-        std::unique_ptr<TfrmAguarde> window(new TfrmAguarde(Application));
-        window->AfterConstruction();
-        if (Application)
-            Application->InsertComponent(window.get());
-        frmAguarde = window.release();
-    }
+    if (!frmAguarde) // a window whose building failed is not kept: the next call tries afresh
+        frmAguarde = TForm::Create<TfrmAguarde>(Application);
     frmAguarde->tmr1->SetEnabled(animate);
     frmAguarde->lblAguarde->SetCaption(text);
     frmAguarde->btnCancelar->SetVisible(cancelVisible);
@@ -114,4 +93,4 @@ QString GetFileVersionText(const QString& fileName)
     return QString::asprintf("%d.%d.%d.%d", int(v[0]), int(v[1]), int(v[2]), int(v[3]));
 }
 
-QString GetExeVersionText() { return GetFileVersionText(ProgramPath()); }
+QString GetExeVersionText() { return GetFileVersionText(TApplication::ExeName()); }

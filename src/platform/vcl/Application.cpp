@@ -73,7 +73,7 @@ void TApplication::InsertComponent(QObject* component)
         fComponents.emplace_back(component);
 }
 
-QString TApplication::ExeName() const
+QString TApplication::ExeName()
 {
     return QCoreApplication::applicationFilePath();
 }

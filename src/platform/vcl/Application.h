@@ -34,14 +34,14 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return fTerminated; }
-    void ProcessMessages();
+    static void ProcessMessages(); // needs no application object
 
     // Takes ownership of a component: destroyed with the application object unless
     // destroyed earlier.
     void InsertComponent(QObject* component);
 
     QWidget* MainForm() const { return fMainForm; }
-    QString ExeName() const;   // the running program's full path
+    static QString ExeName();  // the running program's full path; needs no application object
     QString Title() const;     // TitleOf(ExeName())
 
     // The standard error report: a box with the error icon, ErrorReportText of the message,

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 namespace Vcl::Forms {
 Q_NAMESPACE
@@ -112,12 +113,13 @@ public:
     explicit TForm(QObject* Owner, QString layoutResource = {});
     ~TForm() override;
 
-    // new T(Owner) followed by AfterConstruction: the way to create a form.
+    // new T(Owner) followed by AfterConstruction: the way to create a form. A form whose
+    // building throws is destroyed before the exception goes on.
     template <class T> static T* Create(QObject* Owner)
     {
-        T* form = new T(Owner);
+        std::unique_ptr<T> form(new T(Owner));
         form->AfterConstruction();
-        return form;
+        return form.release();
     }
 
     // Runs once the most derived constructor has finished: reads the stored layout
