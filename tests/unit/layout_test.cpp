@@ -510,6 +510,17 @@ TEST(Form, ShowAndPaintNowPaintsBeforeReturning)
     EXPECT_EQ(form->calls.count(QStringLiteral("FormShow")), 1);
 }
 
+TEST(Form, RestoringFromMinimisedIsNoNewShow)
+{
+    auto form = formFrom(kFormLayout);
+    form->Show();
+    form->showMinimized();
+    QCoreApplication::processEvents();
+    form->showNormal(); // Qt sends the form a show event of the window system's here
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->calls.count(QStringLiteral("FormShow")), 1);
+}
+
 TEST(Form, BorderSettingsGiveTheWindowFlags)
 {
     TfrmTeste form;

@@ -230,7 +230,8 @@ void TForm::applyPosition()
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    DoShow();
+    if (!event->spontaneous()) // the window system's own (a restore from minimised) is no new show
+        DoShow();
 }
 
 void TForm::resizeEvent(QResizeEvent* event)
