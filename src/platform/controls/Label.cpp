@@ -65,8 +65,6 @@ void TcxLabel::SetCaption(const QString& value)
     AdjustBounds();
 }
 
-void TcxLabel::FontChanged() { AdjustBounds(); }
-
 void TcxLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);

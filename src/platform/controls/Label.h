@@ -84,7 +84,6 @@ public:
     Q_INVOKABLE bool IsWidthStored() const { return !fAutoSize || fProperties->WordWrap(); }
 
 protected:
-    void FontChanged() override;
     void changeEvent(QEvent* event) override;
 
 private:

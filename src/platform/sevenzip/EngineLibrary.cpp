@@ -33,7 +33,7 @@ bool hasOurInterfaceLayout(void* handle)
 
 } // namespace
 
-EngineLibrary::EngineLibrary(void* handle, QString name) : fHandle(handle), fName(std::move(name)) {}
+EngineLibrary::EngineLibrary(void* handle) : fHandle(handle) {}
 
 EngineLibrary::~EngineLibrary()
 {
@@ -52,7 +52,7 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::vector<QByteArray>
     if (!handle)
         throw Exception(QStringLiteral("Error loading library %1").arg(libraryName));
 
-    std::unique_ptr<EngineLibrary> library(new EngineLibrary(handle, libraryName));
+    std::unique_ptr<EngineLibrary> library(new EngineLibrary(handle));
     library->fCreateObject = entryPoint<CreateObjectFunc>(handle, "CreateObject");
     if (!library->fCreateObject) {
         library.reset();

@@ -22,8 +22,6 @@ public:
     EngineLibrary(const EngineLibrary&) = delete;
     EngineLibrary& operator=(const EngineLibrary&) = delete;
 
-    const QString& name() const { return fName; }
-
     // CreateObject(classId, interfaceId); a negative code raises its system message.
     void* createObject(const GUID& classId, const GUID& interfaceId) const;
 
@@ -31,10 +29,9 @@ public:
     engine::BSTR allocString(const std::wstring& text) const;
 
 private:
-    EngineLibrary(void* handle, QString name);
+    explicit EngineLibrary(void* handle);
 
     void* fHandle;
-    QString fName;
     engine::CreateObjectFunc fCreateObject = nullptr;
     engine::SysAllocStringFunc fSysAllocString = nullptr;
 };

@@ -40,8 +40,6 @@ TExceptionHandler& handlerSlot()
 
 void SetExceptionHandler(TExceptionHandler handler) { handlerSlot() = std::move(handler); }
 
-bool HasExceptionHandler() { return static_cast<bool>(handlerSlot()); }
-
 void RunHandled(const std::function<void()>& action)
 {
     try {

@@ -69,7 +69,6 @@ namespace Vcl {
 // sets it to its standard error report. Unset, the exception is rethrown.
 using TExceptionHandler = std::function<void(const Exception&)>;
 void SetExceptionHandler(TExceptionHandler handler);
-bool HasExceptionHandler();
 
 // Runs action; an exception that escapes it is handed to the exception handler
 // (a std::exception that is no Exception travels as Exception(what())). Without a

@@ -40,7 +40,6 @@ TControl::TControl(QWidget* self) : fSelf(self), fFont(new TFont(self))
             return;
         fParentFont = false;
         applyFont();
-        FontChanged();
     };
 }
 
@@ -250,7 +249,6 @@ void TControl::SetFont(TFont* value)
     fApplyingFont = false;
     fParentFont = false;
     applyFont();
-    FontChanged();
 }
 
 void TControl::SetParentFont(bool value)
@@ -278,7 +276,6 @@ void TControl::applyFont()
     fSelf->setPalette(palette);
 }
 
-void TControl::FontChanged() {}
 
 void TControl::SetDoubleBuffered(bool value)
 {

@@ -113,10 +113,6 @@ public:
     // children by TabOrder (those without one after them), each followed by its own.
     static void ApplyTabOrders(QWidget* root);
 
-protected:
-    // Called when the font values changed by hand (ParentFont now false).
-    virtual void FontChanged();
-
 private:
     void applyFont();
     void updateToolTip();

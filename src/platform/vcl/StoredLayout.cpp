@@ -1010,12 +1010,6 @@ bool registerClass(const QMetaObject* metaObject, Factory factory)
     return true;
 }
 
-const QMetaObject* findClass(const QString& className)
-{
-    const auto entry = classes().find(className);
-    return entry == classes().end() ? nullptr : entry->second.metaObject;
-}
-
 bool registerEventType(QMetaType type, EventBinder binder)
 {
     eventTypes().insert(type.id(), binder);

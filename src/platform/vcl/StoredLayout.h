@@ -62,7 +62,6 @@ namespace StoredLayout {
 using Factory = QObject* (*)(QObject* parent);
 
 bool registerClass(const QMetaObject* metaObject, Factory factory);
-const QMetaObject* findClass(const QString& className);
 
 template <class T> QObject* create(QObject* parent)
 {
