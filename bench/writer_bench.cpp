@@ -8,6 +8,7 @@
 // Paths are in Windows form, resolved through $WINEPREFIX as the program resolves them.
 // Output: one "key=value ..." line per measurement, for scripts/bench to read.
 #include "Unit1.h"
+#include "platform/files/WinPath.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -60,11 +61,10 @@ size_t heapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+// The program's own plan for the argument, as the run makes it.
 void collect(I7zOutArchive& writer, const QString& company)
 {
-    // The program's own plan for the argument, request by request as the run makes them.
-    for (const TAddRequest& request : BackupPlan(BackupArgumentOf(company)))
-        writer.AddMatchingFiles(request.Directory, request.Folder, request.Mask, false);
+    AddBackupPlan(writer, BackupArgumentOf(WindowsFormOfArgument(company)));
 }
 
 uint64_t bytesOf(const std::vector<BatchItem>& batch)
@@ -144,10 +144,11 @@ int main(int argc, char** argv)
     if (argc < 3)
         usage();
     const std::string mode = argv[1];
-    const QString company = QString::fromLocal8Bit(argv[2]);
+    // File names are bytes, decoded as the program decodes its argument.
+    const QString company = files::decodeFileName(QByteArray(argv[2]));
     try {
         if (mode == "save" && argc == 4)
-            return save(company, QString::fromLocal8Bit(argv[3]));
+            return save(company, files::decodeFileName(QByteArray(argv[3])));
         if (mode == "list" && argc <= 4)
             return list(company, argc == 4 ? std::max(1, std::atoi(argv[3])) : 5);
     } catch (const Exception& error) {

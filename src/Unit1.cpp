@@ -27,12 +27,6 @@ QString withoutTrailingSeparators(QString path)
     return path;
 }
 
-// directory + "\" + name, without doubling the "\" of a drive root.
-QString joined(const QString& directory, const QString& name)
-{
-    return directory.endsWith(u'\\') ? directory + name : directory + u'\\' + name;
-}
-
 QString lastComponentOf(const QString& windowsPath)
 {
     const qsizetype separator = windowsPath.lastIndexOf(u'\\');
@@ -115,7 +109,8 @@ std::vector<TAddRequest> BackupPlan(const TBackupArgument& argument)
             if (entry.Base == pbDrive)
                 request.Directory = argument.DrivePrefix + directory;
             else
-                request.Directory = directory.isEmpty() ? argument.Directory : joined(argument.Directory, directory);
+                request.Directory =
+                    directory.isEmpty() ? argument.Directory : IncludeTrailingPathDelimiter(argument.Directory) + directory;
             request.Folder = QString::fromUtf16(entry.Folder).replace(u'#', argument.CompanySuffix);
             request.Mask = QString::fromUtf16(entry.Mask);
             plan.push_back(request);
@@ -130,9 +125,15 @@ QString DateStamp(const QDateTime& now, const TFormatSettings& settings)
     return ReplaceChar(DateTimeToString(settings.ShortDateFormat, now, settings), QStringLiteral("/"), QString());
 }
 
+void AddBackupPlan(I7zOutArchive& archive, const TBackupArgument& argument)
+{
+    for (const TAddRequest& request : BackupPlan(argument))
+        archive.AddMatchingFiles(request.Directory, request.Folder, request.Mask, false);
+}
+
 QString ArchiveName(const QString& directory, const QString& dateStamp)
 {
-    return joined(directory, QStringLiteral("backup") + dateStamp + QStringLiteral(".7z"));
+    return IncludeTrailingPathDelimiter(directory) + QStringLiteral("backup") + dateStamp + QStringLiteral(".7z");
 }
 
 int ExitCodeOf(TRunOutcome outcome)
@@ -161,8 +162,7 @@ void TfrmBackup::FormCreate(QObject* /*Sender*/)
     std::shared_ptr<I7zOutArchive> archive = CreateArchiveWriter(CLSID_CFormat7z);
     BackupArchive = archive;
     ShowWaitWindow(QStringLiteral("Realizando Backup"), true);
-    for (const TAddRequest& request : BackupPlan(values))
-        archive->AddMatchingFiles(request.Directory, request.Folder, request.Mask, false);
+    AddBackupPlan(*archive, values);
     archive->SaveArchive(ArchiveName(values.Directory, DateStamp(QDateTime::currentDateTime())));
     ShowInformation(QStringLiteral("Fim da Compressão"));
     ShowWaitWindow(QString());

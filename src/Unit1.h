@@ -42,6 +42,9 @@ TBackupArgument BackupArgumentOf(const QString& windowsDirectory);
 // The layout's add requests, in the order the run makes them.
 std::vector<TAddRequest> BackupPlan(const TBackupArgument& argument);
 
+// Adds the files of the layout's requests to archive's batch, in the run's order.
+void AddBackupPlan(I7zOutArchive& archive, const TBackupArgument& argument);
+
 // The short date of now by the user's pattern, every "/" removed.
 QString DateStamp(const QDateTime& now, const TFormatSettings& settings = FormatSettings);
 

@@ -21,11 +21,6 @@ namespace {
 
 const QString kLibraryName = QStringLiteral("7z.so");
 
-QString withTrailingBackslash(const QString& path)
-{
-    return path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
-}
-
 // Only a real directory is walked into: a link to one could lead back up the tree.
 bool isRealDirectory(const QByteArray& hostPath)
 {
@@ -67,7 +62,7 @@ public:
     void AddMatchingFiles(const QString& directory, const QString& folder, const QString& masks,
                           bool recurse) override
     {
-        addMatchingFiles(withTrailingBackslash(directory), folder, splitMasks(masks), recurse);
+        addMatchingFiles(IncludeTrailingPathDelimiter(directory), folder, splitMasks(masks), recurse);
     }
 
     void SaveArchive(const QString& fileName) override;
@@ -107,7 +102,7 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QString& fo
         return;
     for (const files::FoundFile& found : files::findFiles(directory, QStringLiteral("*"))) {
         if (found.isDirectory && isRealDirectory(found.hostPath)) {
-            const QString subfolder = folder.isEmpty() ? found.name : withTrailingBackslash(folder) + found.name;
+            const QString subfolder = folder.isEmpty() ? found.name : IncludeTrailingPathDelimiter(folder) + found.name;
             addMatchingFiles(directory + found.name + QLatin1Char('\\'), subfolder, masks, true);
         }
     }
@@ -148,7 +143,7 @@ std::shared_ptr<I7zOutArchive> createWriter(const GUID& formatClassId, const std
 
 QString BatchItem::archivePath() const
 {
-    return archiveFolder.isEmpty() ? name : sevenzip::withTrailingBackslash(archiveFolder) + name;
+    return archiveFolder.isEmpty() ? name : IncludeTrailingPathDelimiter(archiveFolder) + name;
 }
 
 std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)

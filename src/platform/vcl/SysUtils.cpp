@@ -332,3 +332,8 @@ QString ParamStr(int index)
 {
     return currentCommandLine().value(index);
 }
+
+QString IncludeTrailingPathDelimiter(const QString& path)
+{
+    return path.endsWith(u'\\') ? path : path + u'\\';
+}

@@ -62,6 +62,9 @@ QString DateTimeToString(const QString& format, const QDateTime& dateTime,
                          const TFormatSettings& settings);
 QString DateTimeToString(const QString& format, const QDateTime& dateTime);
 
+// path with a "\" at its end: the one it has, else one added.
+QString IncludeTrailingPathDelimiter(const QString& path);
+
 // The program's command-line arguments; ParamStr(0) is the program. By default those
 // the QCoreApplication kept (its own options taken out); the program entry may hand
 // over its own decoding, and tests their own list.
