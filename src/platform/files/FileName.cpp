@@ -51,7 +51,12 @@ QString decodeFileName(const QByteArray& name)
             ++p;
             continue;
         }
-        text += QString::fromUcs4(&cp, 1);
+        if (QChar::requiresSurrogates(cp)) {
+            text += QChar(QChar::highSurrogate(cp));
+            text += QChar(QChar::lowSurrogate(cp));
+        } else {
+            text += QChar(char16_t(cp));
+        }
         p += length;
     }
     return text;
