@@ -106,14 +106,20 @@ void writeAll(int fd, const char* data, size_t size)
 
 class OutFile {
 public:
-    explicit OutFile(const fs::path& path) : fPath(path)
+    explicit OutFile(const fs::path& path)
     {
         fFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fFd < 0)
             throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
         fBuffer.reserve(1 << 20);
     }
-    ~OutFile() { close(); }
+    // Callers close(); reaching here open means an error is on its way out, and a
+    // second one from flushing would end the program before it is reported.
+    ~OutFile()
+    {
+        if (fFd >= 0)
+            ::close(fFd);
+    }
     void put(std::string_view s)
     {
         fBuffer.append(s);
@@ -148,7 +154,6 @@ public:
     }
 
 private:
-    fs::path fPath;
     int fFd = -1;
     std::string fBuffer;
 };
@@ -330,12 +335,18 @@ std::string fieldValue(const Field& field, Random& random, uint64_t row)
     return {};
 }
 
+size_t recordLengthOf(const Schema& schema)
+{
+    size_t length = 1;
+    for (const auto& f : schema.fields)
+        length += f.length;
+    return length;
+}
+
 std::string dbfHeader(const Schema& schema, uint32_t records)
 {
     const uint16_t headerLength = uint16_t(32 + 32 * schema.fields.size() + 1);
-    uint16_t recordLength = 1;
-    for (const auto& f : schema.fields)
-        recordLength = uint16_t(recordLength + f.length);
+    const auto recordLength = uint16_t(recordLengthOf(schema));
     std::string h(32, '\0');
     h[0] = 0x03; // dBASE III without memo
     h[1] = char(124);
@@ -357,14 +368,6 @@ std::string dbfHeader(const Schema& schema, uint32_t records)
     }
     h += '\x0D';
     return h;
-}
-
-size_t recordLengthOf(const Schema& schema)
-{
-    size_t length = 1;
-    for (const auto& f : schema.fields)
-        length += f.length;
-    return length;
 }
 
 std::string record(const Schema& schema, Random& random, uint64_t row)
