@@ -25,12 +25,7 @@ for case in missing foreign incomplete; do
         ;;
     incomplete)
         # CreateObject but no GetHandlerProperty: not a format library.
-        if ! command -v cc >/dev/null; then
-            note "no C compiler: case skipped"
-            continue
-        fi
-        echo 'int CreateObject(const void *c, const void *i, void **o) { (void)c; (void)i; *o = 0; return 1; }' |
-            cc -shared -fPIC -x c -o "$dir/7z.so" -
+        ln -s "$BACKUP_BIN_DIR/stub-engines/no-handler-property/7z.so" "$dir/7z.so"
         text="7z.so is not a Format library."
         ;;
     esac

@@ -226,9 +226,10 @@ TEST(KindButton, BitmapResourcesAreFoundRegardlessOfCase)
     EXPECT_TRUE(LoadBitmap(QString()).isNull());
     EXPECT_FALSE(expected.isNull());
     // Every glyph of the table is in the program.
-    for (const KindRow& row : kRows)
+    for (const KindRow& row : kRows) {
         if (row.glyph)
             EXPECT_FALSE(LoadBitmap(QString::fromLatin1(row.glyph)).isNull()) << row.glyph;
+    }
 }
 
 TEST(KindButton, KindsFromTheEdgeCases)
