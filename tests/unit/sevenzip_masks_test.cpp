@@ -204,4 +204,15 @@ TEST_F(SevenZipMasks, RecursionWalksRealSubdirectories)
     EXPECT_EQ(collect(QStringLiteral("C:\\r"), QStringLiteral("*.dbf"), false), QStringList{"f\\x.dbf"});
 }
 
+// A "\" is an ordinary character in a Linux directory name: the walk must enter that
+// very directory, not one the name would give when read as a Windows path.
+TEST_F(SevenZipMasks, RecursionEntersASubdirectoryWhoseNameHoldsABackslash)
+{
+    prefix.writeFile(QStringLiteral("C:\\r\\a\\b\\decoy.dbf"), "d");
+    const QByteArray odd = prefix.hostPath(QStringLiteral("C:\\r")) + "/a\\b";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    writeHostFile(odd + "/y.dbf", "y");
+    EXPECT_EQ(collect(QStringLiteral("C:\\r"), QStringLiteral("y.dbf"), true), QStringList{"f\\a\\b\\y.dbf"});
+}
+
 } // namespace

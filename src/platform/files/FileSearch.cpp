@@ -90,12 +90,15 @@ bool matchesMask(const QString& name, const QString& mask)
 
 std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString& mask)
 {
-    std::vector<FoundFile> found;
     const std::optional<QByteArray> directory = hostPathOf(windowsDirectory);
-    if (!directory)
-        return found;
-    DirectoryReader reader(*directory);
-    const QByteArray prefix = directory->endsWith('/') ? *directory : *directory + '/';
+    return directory ? findFilesIn(*directory, mask) : std::vector<FoundFile>{};
+}
+
+std::vector<FoundFile> findFilesIn(const QByteArray& hostDirectory, const QString& mask)
+{
+    std::vector<FoundFile> found;
+    DirectoryReader reader(hostDirectory);
+    const QByteArray prefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
     while (std::optional<QByteArray> entryName = reader.next()) {
         const QString name = decodeFileName(*entryName);
         if (!matchesMask(name, mask))

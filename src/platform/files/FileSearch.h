@@ -35,6 +35,9 @@ bool matchesMask(const QString& name, const QString& mask);
 // or the link's own where the target is missing; an entry whose status cannot be
 // read at all is left out.
 std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString& mask);
+// The same in a directory already found on the host (a subdirectory's hostPath): its
+// name is not looked up again, so a "\" in it stays part of the name.
+std::vector<FoundFile> findFilesIn(const QByteArray& hostDirectory, const QString& mask);
 
 // FILETIME of a Unix time.
 uint64_t fileTimeOf(int64_t seconds, uint32_t nanoseconds);

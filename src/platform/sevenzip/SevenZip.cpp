@@ -62,7 +62,8 @@ public:
     void AddMatchingFiles(const QString& directory, const QString& folder, const QString& masks,
                           bool recurse) override
     {
-        addMatchingFiles(IncludeTrailingPathDelimiter(directory), folder, splitMasks(masks), recurse);
+        if (const std::optional<QByteArray> hostDirectory = files::hostPathOf(directory))
+            addMatchingFiles(IncludeTrailingPathDelimiter(directory), *hostDirectory, folder, splitMasks(masks), recurse);
     }
 
     void SaveArchive(const QString& fileName) override;
@@ -70,8 +71,10 @@ public:
     const std::vector<BatchItem>& Batch() const override { return fBatch; }
 
 private:
-    void addMatchingFiles(const QString& directory, const QString& folder, const QStringList& masks,
-                          bool recurse);
+    // directory in Windows form for the items, hostDirectory to list: subdirectories are
+    // walked by their host paths.
+    void addMatchingFiles(const QString& directory, const QByteArray& hostDirectory, const QString& folder,
+                          const QStringList& masks, bool recurse);
 
     // Declared first: unloaded only after the batch is gone.
     std::unique_ptr<EngineLibrary> fLibrary;
@@ -79,11 +82,11 @@ private:
     std::vector<BatchItem> fBatch;
 };
 
-void T7zOutArchive::addMatchingFiles(const QString& directory, const QString& folder,
-                                     const QStringList& masks, bool recurse)
+void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray& hostDirectory,
+                                     const QString& folder, const QStringList& masks, bool recurse)
 {
     for (const QString& mask : masks) {
-        for (const files::FoundFile& found : files::findFiles(directory, mask)) {
+        for (const files::FoundFile& found : files::findFilesIn(hostDirectory, mask)) {
             if (!found.isRegularFile)
                 continue; // directories, and what cannot be read as a file (FIFO, device, dangling link)
             BatchItem item;
@@ -100,10 +103,10 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QString& fo
     }
     if (!recurse)
         return;
-    for (const files::FoundFile& found : files::findFiles(directory, QStringLiteral("*"))) {
+    for (const files::FoundFile& found : files::findFilesIn(hostDirectory, QStringLiteral("*"))) {
         if (found.isDirectory && isRealDirectory(found.hostPath)) {
             const QString subfolder = folder.isEmpty() ? found.name : IncludeTrailingPathDelimiter(folder) + found.name;
-            addMatchingFiles(directory + found.name + QLatin1Char('\\'), subfolder, masks, true);
+            addMatchingFiles(directory + found.name + QLatin1Char('\\'), found.hostPath, subfolder, masks, true);
         }
     }
 }
