@@ -17,6 +17,12 @@ QList<uint> foldedCodePoints(const QString& text)
     return text.toCaseFolded().toUcs4();
 }
 
+// As the Windows file search reads a mask: "*.*" is every name, with or without a dot.
+QList<uint> foldedMask(const QString& mask)
+{
+    return foldedCodePoints(mask == u"*.*" ? QStringLiteral("*") : mask);
+}
+
 bool globMatches(const QList<uint>& name, const QList<uint>& mask)
 {
     // Greedy match with a single backtrack point: the last "*" seen.
@@ -83,9 +89,7 @@ FoundFile foundFileOf(const QString& name, const QByteArray& hostPath, const str
 
 bool matchesMask(const QString& name, const QString& mask)
 {
-    // As the Windows file search reads it: "*.*" is every name, with or without a dot.
-    const QString effectiveMask = mask == u"*.*" ? QStringLiteral("*") : mask;
-    return globMatches(foldedCodePoints(name), foldedCodePoints(effectiveMask));
+    return globMatches(foldedCodePoints(name), foldedMask(mask));
 }
 
 std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString& mask)
@@ -97,11 +101,12 @@ std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString&
 std::vector<FoundFile> findFilesIn(const QByteArray& hostDirectory, const QString& mask)
 {
     std::vector<FoundFile> found;
+    const QList<uint> folded = foldedMask(mask); // once, not for every entry
     DirectoryReader reader(hostDirectory);
     const QByteArray prefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
     while (std::optional<QByteArray> entryName = reader.next()) {
         const QString name = decodeFileName(*entryName);
-        if (!matchesMask(name, mask))
+        if (!globMatches(foldedCodePoints(name), folded))
             continue;
         struct statx status;
         if (!statusOf(reader.fd(), entryName->constData(), status))
