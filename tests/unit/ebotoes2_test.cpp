@@ -227,8 +227,9 @@ TEST(KindButton, BitmapResourcesAreFoundRegardlessOfCase)
     EXPECT_FALSE(expected.isNull());
     // Every glyph of the table is in the program.
     for (const KindRow& row : kRows) {
-        if (row.glyph)
+        if (row.glyph) {
             EXPECT_FALSE(LoadBitmap(QString::fromLatin1(row.glyph)).isNull()) << row.glyph;
+        }
     }
 }
 

@@ -1,14 +1,13 @@
 // The kind-button glyphs: 24 bitmap resources (header, 256-colour palette, 32 x 32 pixels
 // of one byte, bottom-up, no file header), compiled in and kept in the repository as the
 // generator in tools/ draws them.
+#include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -165,17 +164,12 @@ TEST(GlyphSet, PreviewIsThePrinterByteForByteAndEveryOtherPictureDiffers)
 // as code and redrawn at will.
 TEST(GlyphSet, GeneratorReproducesTheCommittedFiles)
 {
-    const char* binDir = std::getenv("BACKUP_BIN_DIR");
-    const QString tool = QString::fromLocal8Bit(binDir ? binDir : "") + "/make_glyphs";
-    if (!binDir || !QFileInfo(tool).isExecutable())
-        GTEST_SKIP() << "make_glyphs is not built";
+    // Built before this test by the build; a missing tool is a failure, not a skip.
+    const QString tool = QString::fromLocal8Bit(testkit::programsDirectory()) + "/make_glyphs";
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    QProcess run;
-    run.start(tool, {out.path()});
-    ASSERT_TRUE(run.waitForFinished(120000));
-    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+    const testkit::ProcessResult run = testkit::runProgram(tool, {out.path()}, 120000);
+    ASSERT_TRUE(run.succeeded()) << run.describe().toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), qsizetype(std::size(kGlyphNames)));
     for (const char* name : kGlyphNames)
         EXPECT_EQ(readAll(out.path() + "/" + name + ".bmp"), onDisk(name))
