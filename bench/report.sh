@@ -3,7 +3,8 @@
 # Input (environment): BENCH_RESULTS (case tool run wall cpu rss_kb bytes detail, one run a
 # line), BENCH_SETS (case files bytes), BENCH_LIST (case, writer_bench list line),
 # BENCH_OUT, BENCH_RUNS, BENCH_OTHER_RUNS, BENCH_PEER_RUNS, BENCH_QUICK, BENCH_STARTED,
-# BENCH_COMMIT, BENCH_LOAD_BEFORE, BENCH_LOAD_AFTER, BENCH_ROOT.
+# BENCH_COMMIT, BENCH_LOAD_BEFORE, BENCH_LOAD_AFTER, BENCH_ROOT, BENCH_MACHINE (the run's
+# machine as list lines).
 set -euo pipefail
 results=$BENCH_RESULTS sets=$BENCH_SETS listing=$BENCH_LIST out=$BENCH_OUT root=$BENCH_ROOT
 doc=$out/benchmarks.md
@@ -34,15 +35,9 @@ describe() {
   esac
 }
 
+# The machine as the run described it, not the one writing the page.
 machine() {
-  local model cores mem
-  model=$(lscpu | sed -n 's/^Model name:[[:space:]]*//p' | head -1)
-  cores=$(nproc)
-  mem=$(awk '/MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
-  echo "- CPU: $model, $cores cores ($(lscpu | sed -n 's/^Hypervisor vendor:[[:space:]]*//p' | head -1 | sed 's/./virtual (&/;s/$/)/'))"
-  echo "- Memory: $mem; kernel $(uname -r); file system of the data: $(df -T "$root/bench" | awk 'NR == 2 { print $2 }')"
-  echo "- 7-Zip engine: $(7z 2>/dev/null | sed -n 's/^7-Zip \(.*\) : Copyright.*/7-Zip \1/p' | head -1) (\`/usr/lib/p7zip/7z.so\`, the same library \`7z\` and the program load)"
-  echo "- bsdtar: $(bsdtar --version | cut -d" " -f1-5)"
+  cat "$BENCH_MACHINE"
   echo "- Run: $BENCH_STARTED, commit ${BENCH_COMMIT:-$(git -C "$root" rev-parse --short HEAD)}; load average before $BENCH_LOAD_BEFORE, after $BENCH_LOAD_AFTER"
 }
 
