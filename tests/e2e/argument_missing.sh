@@ -13,7 +13,7 @@ for case in none empty; do
     dialog_answer "$DIALOG_ID"
     expect_exit 2
     expect_changes "$WORK/before" "$PREFIX"
-    [[ -z $(ls -A "$WORK/cwd") ]] || fail "files written to the working folder: $(ls -A "$WORK/cwd")"
+    expect_working_folder_empty
 done
 
 note passed

@@ -10,9 +10,7 @@ for case in 'C:\lumo\firma9|No such file or directory' 'Q:\lumo\firma3|No such f
     'C:\lumo\firma7|Permission denied'; do
     arg=${case%|*} cause=${case#*|}
     note "$arg: $cause"
-    tree_state "$PREFIX" >"$WORK/before"
     run_failing_backup "$arg" "Cannot create file \"$arg\\backup@STAMP@.7z\". $cause." open --no-file-override
-    expect_changes "$WORK/before" "$PREFIX"
 done
 
 note passed

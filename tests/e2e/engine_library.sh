@@ -30,9 +30,7 @@ for case in missing foreign incomplete; do
         ;;
     esac
     note "7z.so $case: \"$text\""
-    tree_state "$PREFIX" >"$WORK/before"
     run_failing_backup 'C:\lumo\firma3' "$text" none --program "$dir/$PROGRAM_NAME"
-    expect_changes "$WORK/before" "$PREFIX"
 done
 
 note passed

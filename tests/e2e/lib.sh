@@ -356,15 +356,22 @@ run_successful_backup() {
     if grep -qF "$path"$'\t' "$before"; then change="~$path"; else change="+$path"; fi
     expect_changes "$before" "$PREFIX" "$change"
     check_archive "$archive"
-    [[ -z $(ls -A "$WORK/cwd") ]] || fail "files written to the working folder: $(ls -A "$WORK/cwd")"
+    expect_working_folder_empty
     ARCHIVE=$archive
 }
 
+# expect_working_folder_empty: the program wrote nothing where it was started.
+expect_working_folder_empty() {
+    [[ -z $(ls -A "$WORK/cwd") ]] || fail "files written to the working folder: $(ls -A "$WORK/cwd")"
+}
+
 # run_failing_backup ARG REPORT_TEXT WAIT_WINDOW(open|none) [program_start options]: a run that ends
-# with the error report REPORT_TEXT, with or without the wait window behind it, and exit code 1.
+# with the error report REPORT_TEXT, with or without the wait window behind it, and exit code 1,
+# having changed nothing in the prefix and written nothing to the working folder.
 run_failing_backup() {
-    local arg=$1 text=$2 wait_window=$3
+    local arg=$1 text=$2 wait_window=$3 before=$WORK/before.$((RUN + 1))
     shift 3
+    tree_state "$PREFIX" >"$before"
     program_start "$@" "$arg"
     dialog_expect "$REPORT_TITLE" error "$text"
     case $wait_window in
@@ -373,4 +380,6 @@ run_failing_backup() {
     esac
     dialog_answer "$DIALOG_ID"
     expect_exit 1
+    expect_changes "$before" "$PREFIX"
+    expect_working_folder_empty
 }

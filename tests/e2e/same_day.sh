@@ -32,10 +32,8 @@ chmod 000 "$company/clientes.dbf"
 if "${UNPRIVILEGED[@]}" cat "$company/clientes.dbf" >/dev/null 2>&1; then
     fail "cannot make a file unreadable for the program here (setpriv without effect?)"
 fi
-tree_state "$PREFIX" >"$WORK/before"
 run_failing_backup 'C:\lumo\firma3' \
     'Cannot open file "C:\lumo\firma3\clientes.dbf". Permission denied.' open --no-file-override
-expect_changes "$WORK/before" "$PREFIX"
 cmp -s "$ARCHIVE" "$WORK/second.7z" || fail "the earlier archive of the day was changed"
 
 note passed
