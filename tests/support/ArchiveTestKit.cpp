@@ -231,6 +231,15 @@ std::vector<ArchiveItem> listArchive(const QByteArray& archive)
     return items;
 }
 
+QStringList archivePaths(const QByteArray& archive)
+{
+    QStringList paths;
+    for (const ArchiveItem& item : listArchive(archive))
+        paths.append(item.value(QStringLiteral("Path")));
+    paths.sort();
+    return paths;
+}
+
 ProcessResult testArchive(const QByteArray& archive)
 {
     return runProgram(QStringLiteral("7z"), {QStringLiteral("t"), QFile::decodeName(archive)});

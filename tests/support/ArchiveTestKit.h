@@ -75,6 +75,8 @@ using ArchiveItem = QMap<QString, QString>;
 // The items of an archive as `7z l -slt` lists them, in stored order; a failing
 // listing is a test failure and gives no items.
 std::vector<ArchiveItem> listArchive(const QByteArray& archive);
+// The Path of every item of listArchive, sorted.
+QStringList archivePaths(const QByteArray& archive);
 ProcessResult testArchive(const QByteArray& archive);                            // 7z t
 ProcessResult extractArchive(const QByteArray& archive, const QByteArray& into); // 7z x -o
 // Item names as bsdtar, an independent reader, lists them.

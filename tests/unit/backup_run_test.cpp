@@ -216,15 +216,6 @@ TEST(ExitCodeOf, TellsSuccessFailureAndMissingDirectoryApart)
 
 // ---- the run, in-process against a Wine prefix of its own ----
 
-QStringList itemPaths(const QByteArray& archive)
-{
-    QStringList paths;
-    for (const testkit::ArchiveItem& item : testkit::listArchive(archive))
-        paths.append(item.value(QStringLiteral("Path")));
-    paths.sort();
-    return paths;
-}
-
 // One program start up to the end of Application.Run, with the given arguments; every
 // message box is answered with OK and recorded.
 class BackupRunTest : public ::testing::Test {
@@ -294,7 +285,7 @@ TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
     EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
 
     const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
-    EXPECT_EQ(itemPaths(archive), (QStringList{w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"),
+    EXPECT_EQ(testkit::archivePaths(archive), (QStringList{w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"),
                                                w("lumo/firma3/cancel/c.xml"), w("lumo/firma3/nfe/n.xml"),
                                                w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")}));
     EXPECT_TRUE(testkit::testArchive(archive).succeeded());
@@ -313,7 +304,7 @@ TEST_F(BackupRunTest, SecondLayoutTakesTandelAndCompanyZero)
     start({w("C:\\LUMO\\FIRMA3\\")}); // a trailing separator changes nothing
 
     EXPECT_EQ(frmBackup->Outcome, roSucceeded);
-    EXPECT_EQ(itemPaths(archiveIn(w("C:\\LUMO\\FIRMA3"))),
+    EXPECT_EQ(testkit::archivePaths(archiveIn(w("C:\\LUMO\\FIRMA3"))),
               (QStringList{w("tandel/firma0/z.dbf"), w("tandel/firma3/f.dbf"), w("tandel/rukrel1"), w("tandel/t.dbf"),
                            w("tandel/x.dat")}));
 }
@@ -323,7 +314,7 @@ TEST_F(BackupRunTest, HostPathArgumentIsTakenInItsWindowsForm)
     prefix.writeFile(w("C:\\lumo\\firma12\\b.dbf"), "company twelve");
     start({QFile::decodeName(prefix.hostPath(w("C:\\lumo\\firma12"))) + u'/'});
     EXPECT_EQ(frmBackup->Outcome, roSucceeded);
-    EXPECT_EQ(itemPaths(archiveIn(w("C:\\lumo\\firma12"))), QStringList{w("lumo/firma12/b.dbf")});
+    EXPECT_EQ(testkit::archivePaths(archiveIn(w("C:\\lumo\\firma12"))), QStringList{w("lumo/firma12/b.dbf")});
 }
 
 TEST_F(BackupRunTest, NoDirectoryOnlyAsksForIt)

@@ -184,11 +184,8 @@ TEST_F(SevenZipWriter, StoresUnusualFileNamesAsSevenZipDoes)
     for (const ArchiveItem& item : listArchive(prefix.driveC() + "/reference.7z"))
         if (!item.value(QStringLiteral("Attributes")).startsWith(QLatin1Char('D')))
             referencePaths.append(item.value(QStringLiteral("Path")));
-    QStringList ourPaths;
-    for (const ArchiveItem& item : listArchive(prefix.driveC() + "/ours.7z"))
-        ourPaths.append(item.value(QStringLiteral("Path")));
+    const QStringList ourPaths = archivePaths(prefix.driveC() + "/ours.7z");
     referencePaths.sort();
-    ourPaths.sort();
     EXPECT_EQ(ourPaths, referencePaths);
     EXPECT_EQ(ourPaths.size(), names.size());
 
