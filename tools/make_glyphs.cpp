@@ -8,6 +8,8 @@
 // leans on Qt's blending or gradients, whose rounding may follow the CPU: shapes are
 // rasterised without antialiasing at 8x as masks, coloured by our own arithmetic,
 // averaged down in integers and mapped to a palette chosen by a fixed procedure.
+#include "platform/vcl/Resources.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -885,17 +887,6 @@ QByteArray bitmapResource(const std::vector<QRgb>& pixels)
     return out;
 }
 
-// What a BMP reader needs in front of a bitmap resource to read it as a file.
-QImage decode(const QByteArray& resource)
-{
-    QByteArray file("BM");
-    put32(file, quint32(14 + resource.size()));
-    put32(file, 0);
-    put32(file, 14 + 40 + 4 * kPaletteSize);
-    file.append(resource);
-    return QImage::fromData(file, "BMP");
-}
-
 // The glyphs side by side at 8x, in table order, then a row of them at 1x, for looking at.
 bool writePreview(const std::vector<QByteArray>& resources, const QString& path)
 {
@@ -907,7 +898,7 @@ bool writePreview(const std::vector<QByteArray>& resources, const QString& path)
     sheet.fill(QColor(0xC0, 0xC4, 0xCC));
     QPainter p(&sheet);
     for (size_t i = 0; i < resources.size(); ++i) {
-        const QImage glyph = decode(resources[i]);
+        const QImage glyph = BitmapFromDib(resources[i]);
         if (glyph.isNull())
             return false;
         const int x = gap + int(i % columns) * cell, y = gap + int(i / columns) * cell;

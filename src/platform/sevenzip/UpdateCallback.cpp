@@ -12,14 +12,16 @@ namespace sevenzip {
 
 using namespace engine;
 
+namespace {
+
+// The path the engine stores: the folder's parts and the name joined by "/", the
+// engine's separator; a "\" inside the name stays a character of the name.
 QString enginePathOf(const BatchItem& item)
 {
     QStringList parts = item.archiveFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     parts.append(item.name);
     return parts.join(QLatin1Char('/'));
 }
-
-namespace {
 
 void setBool(PROPVARIANT* value, bool flag)
 {

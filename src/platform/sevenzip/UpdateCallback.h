@@ -37,8 +37,4 @@ private:
     std::optional<QString> fRaisedError; // guarded by fMutex
 };
 
-// The path the engine stores: the folder's parts and the name joined by "/", the
-// engine's separator; a "\" inside the name stays a character of the name.
-QString enginePathOf(const BatchItem& item);
-
 } // namespace sevenzip
