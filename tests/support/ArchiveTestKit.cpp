@@ -71,17 +71,31 @@ ProcessResult runProgram(const QString& program, const QStringList& arguments, i
     return result;
 }
 
-TempWinePrefix::TempWinePrefix()
+ScopedEnv::ScopedEnv(const char* name, const std::optional<QByteArray>& value) : fName(name)
 {
-    const char* previous = std::getenv("WINEPREFIX");
-    fHadPrefix = previous != nullptr;
-    fPreviousPrefix = previous ? QByteArray(previous) : QByteArray();
+    if (const char* previous = std::getenv(name))
+        fPrevious = QByteArray(previous);
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (fPrevious)
+        qputenv(fName, *fPrevious);
+    else
+        qunsetenv(fName);
+}
+
+TempWinePrefix::TempWinePrefix() : fPrefixVariable("WINEPREFIX", QFile::encodeName(fDirectory.path()))
+{
     const QByteArray base = root();
     QDir().mkpath(QFile::decodeName(base + "/drive_c"));
     QDir().mkpath(QFile::decodeName(base + "/dosdevices"));
     if (::symlink("../drive_c", (base + "/dosdevices/c:").constData()) != 0)
         ADD_FAILURE() << "cannot link the C: drive in " << base.constData();
-    qputenv("WINEPREFIX", base);
 }
 
 TempWinePrefix::~TempWinePrefix()
@@ -89,10 +103,6 @@ TempWinePrefix::~TempWinePrefix()
     // By bytes: QTemporaryDir cannot name files whose names are not UTF-8.
     ::nftw(root().constData(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
            FTW_DEPTH | FTW_PHYS);
-    if (fHadPrefix)
-        qputenv("WINEPREFIX", fPreviousPrefix);
-    else
-        qunsetenv("WINEPREFIX");
 }
 
 QByteArray TempWinePrefix::root() const

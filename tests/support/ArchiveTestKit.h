@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -32,6 +33,20 @@ struct ProcessResult {
 ProcessResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 300000,
                          const QByteArray& workingDirectory = {});
 
+// Sets an environment variable (or unsets it, for nullopt) while it lives; the previous
+// value, or its absence, comes back afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<QByteArray>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* fName;
+    std::optional<QByteArray> fPrevious;
+};
+
 // A Wine prefix in a temporary directory with C: linked to its drive_c, set as
 // WINEPREFIX while it lives (the previous value comes back afterwards).
 class TempWinePrefix {
@@ -52,8 +67,7 @@ public:
 
 private:
     QTemporaryDir fDirectory;
-    QByteArray fPreviousPrefix;
-    bool fHadPrefix = false;
+    ScopedEnv fPrefixVariable;
 };
 
 // Where the programs and the 7z.so link live: $BACKUP_BIN_DIR, else this test

@@ -3,6 +3,7 @@
 #include "platform/files/FileSearch.h"
 #include "platform/files/SystemError.h"
 #include "platform/files/WinPath.h"
+#include "support/ArchiveTestKit.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,31 +49,6 @@ private:
         return 0;
     }
     QByteArray fPath;
-};
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray* value) : fName(name)
-    {
-        if (const char* old = getenv(name))
-            fOld = QByteArray(old);
-        if (value)
-            setenv(name, value->constData(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (fOld)
-            setenv(fName, fOld->constData(), 1);
-        else
-            unsetenv(fName);
-    }
-
-private:
-    const char* fName;
-    std::optional<QByteArray> fOld;
 };
 
 void writeFile(const QByteArray& path, const QByteArray& contents = "data", mode_t mode = 0644)
@@ -141,7 +117,7 @@ protected:
         makeDirectory(driveC);
         makeDirectory(devices);
         makeLink("../drive_c", devices + "/c:");
-        fPrefixEnv.emplace("WINEPREFIX", &prefix);
+        fPrefixEnv.emplace("WINEPREFIX", prefix);
     }
 
     // Host path through the C: link, as hostPathOf spells it.
@@ -149,7 +125,7 @@ protected:
 
     TempDir fTemp;
     QByteArray base, prefix, driveC, devices;
-    std::optional<ScopedEnv> fPrefixEnv;
+    std::optional<testkit::ScopedEnv> fPrefixEnv;
 };
 
 // ---- Windows-form paths ------------------------------------------------------------
@@ -225,8 +201,8 @@ TEST(WinePrefixDefault, WithoutDosdevicesOnlyZIsTheRoot)
 {
     TempDir home;
     const QByteArray homePath = home.path();
-    ScopedEnv noPrefix("WINEPREFIX", nullptr);
-    ScopedEnv homeEnv("HOME", &homePath); // ~/.wine does not exist
+    testkit::ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
+    testkit::ScopedEnv homeEnv("HOME", homePath); // ~/.wine does not exist
     EXPECT_EQ(*hostPathOf(QStringLiteral("Z:\\")), QByteArray("/"));
     EXPECT_EQ(*hostPathOf(QStringLiteral("z:\\ETC")), QByteArray("/etc"));
     EXPECT_FALSE(hostPathOf(QStringLiteral("C:\\lumo")));
@@ -239,8 +215,8 @@ TEST(WinePrefixDefault, PrefixDefaultsToDotWineInHome)
 {
     TempDir home;
     const QByteArray homePath = home.path();
-    ScopedEnv noPrefix("WINEPREFIX", nullptr);
-    ScopedEnv homeEnv("HOME", &homePath);
+    testkit::ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
+    testkit::ScopedEnv homeEnv("HOME", homePath);
     makeDirectory(homePath + "/.wine");
     makeDirectory(homePath + "/.wine/drive_c");
     makeDirectory(homePath + "/.wine/dosdevices");
@@ -494,8 +470,8 @@ TEST(FileSearchNoBirthTime, CreationTimeFallsBackToChangeTime)
         GTEST_SKIP() << "this procfs reports a birth time";
     TempDir home;
     const QByteArray homePath = home.path();
-    ScopedEnv noPrefix("WINEPREFIX", nullptr);
-    ScopedEnv homeEnv("HOME", &homePath);
+    testkit::ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
+    testkit::ScopedEnv homeEnv("HOME", homePath);
     const std::vector<FoundFile> found = findFiles(QStringLiteral("Z:\\proc\\self"), QStringLiteral("status"));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].creationTime, fileTimeOf(status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec));

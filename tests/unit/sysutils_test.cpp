@@ -11,31 +11,6 @@ namespace {
 const QDateTime kDecember12{QDate(2026, 12, 12), QTime(9, 7, 3, 45)};
 const QDateTime kMarch5{QDate(2026, 3, 5), QTime(14, 30, 0)};
 
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : fName(name)
-    {
-        if (const char* old = getenv(name)) {
-            fOld = old;
-            fHadOld = true;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (fHadOld)
-            setenv(fName, fOld.constData(), 1);
-        else
-            unsetenv(fName);
-    }
-
-private:
-    const char* fName;
-    QByteArray fOld;
-    bool fHadOld = false;
-};
-
 // ---- strftime date formats as the platform's patterns ----
 
 struct ConversionCase {
@@ -181,16 +156,16 @@ TEST(FormatSettingsCreate, UsersLocaleComesFromTheEnvironment)
 {
     const TFormatSettings saved = FormatSettings;
     {
-        ScopedEnv lcAll("LC_ALL", "de_DE.UTF-8");
+        testkit::ScopedEnv lcAll("LC_ALL", "de_DE.UTF-8");
         GetFormatSettings();
         EXPECT_EQ(FormatSettings.ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
         EXPECT_EQ(FormatSettings.DateSeparator, QChar(u'.'));
         EXPECT_EQ(DateTimeToString(FormatSettings.ShortDateFormat, kMarch5), QStringLiteral("05.03.2026"));
     }
     {
-        ScopedEnv lcAll("LC_ALL", "");
-        ScopedEnv lcTime("LC_TIME", "en_US.UTF-8");
-        ScopedEnv lang("LANG", "pt_BR.UTF-8");
+        testkit::ScopedEnv lcAll("LC_ALL", "");
+        testkit::ScopedEnv lcTime("LC_TIME", "en_US.UTF-8");
+        testkit::ScopedEnv lang("LANG", "pt_BR.UTF-8");
         GetFormatSettings(); // LC_TIME wins over LANG
         EXPECT_EQ(FormatSettings.ShortDateFormat, QStringLiteral("mm/dd/yyyy"));
     }
@@ -202,7 +177,7 @@ TEST(FormatSettingsCreate, UsersLocaleComesFromTheEnvironment)
 TEST(FormatSettingsCreate, ReadAtStartUp)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child runs the program anew
-    ScopedEnv lcAll("LC_ALL", "de_DE.UTF-8");
+    testkit::ScopedEnv lcAll("LC_ALL", "de_DE.UTF-8");
     EXPECT_EXIT(
         {
             const bool german = FormatSettings.ShortDateFormat == QStringLiteral("dd/mm/yyyy")
