@@ -85,13 +85,14 @@ private:
 void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray& hostDirectory,
                                      const QString& folder, const QStringList& masks, bool recurse)
 {
+    const QByteArray hostPrefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
     for (const QString& mask : masks) {
         for (const files::FoundFile& found : files::findFilesIn(hostDirectory, mask)) {
             if (!found.isRegularFile)
                 continue; // directories, and what cannot be read as a file (FIFO, device, dangling link)
             BatchItem item;
             item.directory = directory;
-            item.hostPath = found.hostPath;
+            item.hostDirectory = hostPrefix;
             item.archiveFolder = folder;
             item.name = found.name;
             item.attributes = found.attributes;
@@ -143,6 +144,11 @@ std::shared_ptr<I7zOutArchive> createWriter(const GUID& formatClassId, const std
 } // namespace
 
 } // namespace sevenzip
+
+QByteArray BatchItem::hostPath() const
+{
+    return hostDirectory + files::encodeFileName(name);
+}
 
 QString BatchItem::archivePath() const
 {

@@ -12,11 +12,11 @@
 constexpr GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
 
 struct BatchItem {
-    // Directory and folder are shared by every item of a request; the paths built from
-    // them are made when asked, so a large batch holds one copy of each.
-    QString directory;     // Windows form, ending in "\"
-    QByteArray hostPath;   // what is opened at the save
-    QString archiveFolder; // the folder as requested ("\" between its parts)
+    // The directories and the folder are shared by every item of a request; the paths
+    // built from them are made when asked, so a large batch holds one copy of each.
+    QString directory;       // Windows form, ending in "\"
+    QByteArray hostDirectory; // the same on the host, ending in "/"
+    QString archiveFolder;   // the folder as requested ("\" between its parts)
     QString name;          // one component even when it holds a "\"
     uint32_t attributes = 0;
     uint64_t creationTime = 0;  // FILETIME; 0 when unknown
@@ -27,6 +27,8 @@ struct BatchItem {
 
     // Windows form: directory + name.
     QString sourcePath() const { return directory + name; }
+    // What is opened at the save: the entry's own bytes, as the name decodes losslessly.
+    QByteArray hostPath() const;
     // Windows form: folder + "\" + name, or the name alone.
     QString archivePath() const;
 };

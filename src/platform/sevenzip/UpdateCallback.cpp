@@ -153,7 +153,7 @@ HRESULT UpdateCallback::GetStream(uint32_t index, ISequentialInStream** inStream
     const BatchItem& item = fBatch[index];
     if (item.isDirectory || item.isAnti)
         return S_OK;
-    const int fd = openRegularFile(item.hostPath);
+    const int fd = openRegularFile(item.hostPath());
     if (fd < 0) {
         const int error = errno;
         raise(QStringLiteral("Cannot open file \"%1\". %2").arg(item.sourcePath(), files::SysErrorMessage(error)));
