@@ -62,6 +62,7 @@ struct TCloseEvent : TEvent<TCloseEvent> {
     }
 };
 Q_DECLARE_METATYPE(TCloseEvent)
+VCL_REGISTER_EVENT(TCloseEvent)
 
 // A derived form:
 //   class TfrmAguarde : public TForm {

@@ -1,6 +1,5 @@
 #include "platform/vcl/StoredLayout.h"
 #include "platform/vcl/Controls.h"
-#include "platform/vcl/Forms.h"
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
@@ -40,8 +39,6 @@ QHash<int, EventBinder>& eventTypes()
     static QHash<int, EventBinder> registry;
     return registry;
 }
-
-const bool builtInEvents = registerEventType<TNotifyEvent>() && registerEventType<TCloseEvent>();
 
 // A fault found while reading; turned into ELayoutError with the source's name.
 struct Fault {
@@ -1018,7 +1015,6 @@ bool registerEventType(QMetaType type, EventBinder binder)
 
 void loadLayout(QObject* root, const QString& text, const QString& source)
 {
-    (void)builtInEvents;
     try {
         Reader(root, text).read();
     } catch (const Fault& fault) {
@@ -1036,7 +1032,6 @@ void loadLayoutResource(QObject* root, const QString& path)
 
 QString writeLayout(QObject* root)
 {
-    (void)builtInEvents;
     try {
         return Writer().write(root);
     } catch (const Fault& fault) {

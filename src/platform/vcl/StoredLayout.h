@@ -21,7 +21,8 @@
 // Stored properties are the Q_PROPERTYs whose names begin with a capital letter
 // (Qt's own, objectName, geometry ..., never are); the name of a component is its
 // objectName. A property of a TPersistent* type is a sub-object: `Font.Name = ...`.
-// A property of an event type (TNotifyEvent, TCloseEvent) takes a handler name.
+// A property of a registered event type (TNotifyEvent, and those VCL_REGISTER_EVENT
+// names) takes a handler name.
 //
 // Writing walks the Q_PROPERTYs in declaration order, inherited first (a property
 // declared again in a subclass keeps its inherited place), and writes those whose
@@ -76,7 +77,8 @@ template <class T> bool registerClass()
     return registerClass(&T::staticMetaObject, &create<T>);
 }
 
-// Event types: E derived from TEvent<E> (Classes.h).
+// Event types: E derived from TEvent<E> (Classes.h), registered by the module that
+// declares them with VCL_REGISTER_EVENT below.
 using EventBinder = QVariant (*)(QObject* target, const QByteArray& name);
 bool registerEventType(QMetaType type, EventBinder binder);
 template <class E> bool registerEventType()
@@ -98,3 +100,9 @@ QString writeLayout(QObject* root);
 // the header is used.
 #define VCL_REGISTER_CLASS(Class) \
     inline const bool vclRegistered_##Class = StoredLayout::registerClass<Class>();
+
+// Put after an event type, in its header: properties of that type take a handler name.
+#define VCL_REGISTER_EVENT(Event) \
+    inline const bool vclRegisteredEvent_##Event = StoredLayout::registerEventType<Event>();
+
+VCL_REGISTER_EVENT(TNotifyEvent)
