@@ -1,5 +1,4 @@
 #include "platform/vcl/StoredLayout.h"
-#include "platform/vcl/Controls.h"
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
@@ -37,6 +36,12 @@ std::map<QString, ClassEntry>& classes()
 QHash<int, EventBinder>& eventTypes()
 {
     static QHash<int, EventBinder> registry;
+    return registry;
+}
+
+std::vector<Extension>& extensions()
+{
+    static std::vector<Extension> registry;
     return registry;
 }
 
@@ -475,8 +480,9 @@ public:
                 fail(line, e.Message);
             }
         }
-        if (auto* widget = qobject_cast<QWidget*>(fRoot))
-            TControl::ApplyTabOrders(widget);
+        for (const Extension& extension : extensions())
+            if (extension.finishRead)
+                extension.finishRead(fRoot);
     }
 
 private:
@@ -929,15 +935,10 @@ bool storageTestHolds(QObject* object, const QMetaProperty& p)
         QMetaObject::invokeMethod(object, method->toLatin1().constData(), Qt::DirectConnection, Q_RETURN_ARG(bool, stored));
         return stored;
     }
-    if (TControl* control = AsControl(object)) {
-        const QByteArray name = p.name();
-        if (name == "Font")
-            return control->IsFontStored();
-        if (name == "ShowHint")
-            return control->IsShowHintStored();
-        if (name == "DoubleBuffered")
-            return control->IsDoubleBufferedStored();
-    }
+    for (const Extension& extension : extensions())
+        if (extension.storageTest)
+            if (const std::optional<bool> stored = extension.storageTest(object, p))
+                return *stored;
     return true;
 }
 
@@ -1010,6 +1011,12 @@ bool registerClass(const QMetaObject* metaObject, Factory factory)
 bool registerEventType(QMetaType type, EventBinder binder)
 {
     eventTypes().insert(type.id(), binder);
+    return true;
+}
+
+bool registerExtension(const Extension& extension)
+{
+    extensions().push_back(extension);
     return true;
 }
 
