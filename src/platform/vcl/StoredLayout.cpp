@@ -1,4 +1,5 @@
 #include "platform/vcl/StoredLayout.h"
+#include "platform/vcl/StoredLayoutText.h"
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
@@ -19,6 +20,8 @@ ELayoutError::ELayoutError(int line, const QString& source, const QString& what)
 }
 
 namespace StoredLayout {
+
+using namespace detail;
 
 namespace {
 
@@ -44,229 +47,6 @@ std::vector<Extension>& extensions()
     static std::vector<Extension> registry;
     return registry;
 }
-
-// A fault found while reading; turned into ELayoutError with the source's name.
-struct Fault {
-    int line;
-    QString what;
-};
-
-[[noreturn]] void fail(int line, const QString& what) { throw Fault{line, what}; }
-
-QString q(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
-
-// ---------------------------------------------------------------- tokens
-
-struct Token {
-    enum Kind { End, Ident, Integer, Float, String, Binary, Symbol } kind = End;
-    int line = 0;
-    QString text;      // identifier, string value, or the symbol
-    qlonglong integer = 0;
-    double real = 0;
-    QByteArray bytes;
-};
-
-class Lexer {
-public:
-    explicit Lexer(const QString& text) : fText(text) {}
-
-    Token next()
-    {
-        skipBlanks();
-        Token t;
-        t.line = fLine;
-        if (atEnd())
-            return t;
-        const QChar c = peek();
-        if (c.isLetter() || c == u'_')
-            return ident(t);
-        if (c.isDigit() || ((c == u'-' || c == u'+') && peek(1).isDigit()) || c == u'$')
-            return number(t);
-        if (c == u'\'' || c == u'#')
-            return string(t);
-        if (c == u'{')
-            return binary(t);
-        if (QStringLiteral("=:[],()<>+").contains(c)) {
-            ++fPos;
-            t.kind = Token::Symbol;
-            t.text = c;
-            return t;
-        }
-        fail(fLine, QStringLiteral("unexpected character %1").arg(describe(c)));
-    }
-
-private:
-    static QString describe(QChar c)
-    {
-        if (c.unicode() < 32 || c.unicode() > 126)
-            return QStringLiteral("#%1").arg(c.unicode());
-        return QStringLiteral("'%1'").arg(c);
-    }
-    bool atEnd() const { return fPos >= fText.size(); }
-    QChar peek(int ahead = 0) const { return fPos + ahead < fText.size() ? fText[fPos + ahead] : QChar(); }
-
-    void skipBlanks()
-    {
-        while (!atEnd()) {
-            const QChar c = peek();
-            if (c == u'\n')
-                ++fLine;
-            else if (!(c == u' ' || c == u'\t' || c == u'\r' || c == QChar(0xFEFF)))
-                break;
-            ++fPos;
-        }
-    }
-
-    Token& ident(Token& t)
-    {
-        const int start = fPos;
-        while (!atEnd() && (peek().isLetterOrNumber() || peek() == u'_' || peek() == u'.'))
-            ++fPos;
-        t.kind = Token::Ident;
-        t.text = fText.mid(start, fPos - start);
-        return t;
-    }
-
-    Token& number(Token& t)
-    {
-        const int start = fPos;
-        bool ok = false;
-        if (peek() == u'$') {
-            ++fPos;
-            while (!atEnd() && isHex(peek()))
-                ++fPos;
-            t.integer = fText.mid(start + 1, fPos - start - 1).toLongLong(&ok, 16);
-            t.kind = Token::Integer;
-        } else {
-            if (peek() == u'-' || peek() == u'+')
-                ++fPos;
-            while (!atEnd() && peek().isDigit())
-                ++fPos;
-            bool real = false;
-            if (peek() == u'.' && peek(1).isDigit()) {
-                real = true;
-                for (++fPos; !atEnd() && peek().isDigit();)
-                    ++fPos;
-            }
-            if ((peek() == u'e' || peek() == u'E')
-                && (peek(1).isDigit() || ((peek(1) == u'-' || peek(1) == u'+') && peek(2).isDigit()))) {
-                real = true;
-                fPos += 2;
-                while (!atEnd() && peek().isDigit())
-                    ++fPos;
-            }
-            const QString digits = fText.mid(start, fPos - start);
-            if (real) {
-                t.kind = Token::Float;
-                t.real = digits.toDouble(&ok);
-            } else {
-                t.kind = Token::Integer;
-                t.integer = digits.toLongLong(&ok);
-            }
-        }
-        if (!ok)
-            fail(fLine, QStringLiteral("%1 is not a number").arg(q(fText.mid(start, fPos - start))));
-        if (!atEnd() && (peek().isLetter() || peek() == u'_'))
-            fail(fLine, QStringLiteral("%1 is not a number").arg(q(fText.mid(start, fPos - start + 1))));
-        return t;
-    }
-
-    static bool isHex(QChar c) { return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f'); }
-
-    // 'quoted', with '' for a quote, and #nnn / #$hh character codes, run together.
-    Token& string(Token& t)
-    {
-        t.kind = Token::String;
-        while (!atEnd() && (peek() == u'\'' || peek() == u'#')) {
-            if (peek() == u'\'') {
-                ++fPos;
-                for (;;) {
-                    if (atEnd() || peek() == u'\n' || peek() == u'\r')
-                        fail(t.line, QStringLiteral("the text has no closing quote"));
-                    if (peek() == u'\'') {
-                        if (peek(1) == u'\'') {
-                            t.text += u'\'';
-                            fPos += 2;
-                            continue;
-                        }
-                        ++fPos;
-                        break;
-                    }
-                    t.text += peek();
-                    ++fPos;
-                }
-            } else {
-                ++fPos;
-                const bool hex = peek() == u'$';
-                if (hex)
-                    ++fPos;
-                const int start = fPos;
-                while (!atEnd() && (hex ? isHex(peek()) : peek().isDigit()))
-                    ++fPos;
-                bool ok = false;
-                const uint code = fText.mid(start, fPos - start).toUInt(&ok, hex ? 16 : 10);
-                if (!ok || code > 0xFFFF)
-                    fail(fLine, QStringLiteral("bad character code in text"));
-                t.text += QChar(char16_t(code));
-            }
-        }
-        return t;
-    }
-
-    Token& binary(Token& t)
-    {
-        t.kind = Token::Binary;
-        ++fPos;
-        QByteArray hex;
-        for (;;) {
-            if (atEnd())
-                fail(t.line, QStringLiteral("binary data has no closing }"));
-            const QChar c = peek();
-            ++fPos;
-            if (c == u'}')
-                break;
-            if (c == u'\n')
-                ++fLine;
-            else if (isHex(c))
-                hex += char(c.unicode());
-            else if (!(c == u' ' || c == u'\t' || c == u'\r'))
-                fail(fLine, QStringLiteral("%1 in binary data").arg(describe(c)));
-        }
-        if (hex.size() % 2)
-            fail(t.line, QStringLiteral("binary data has an odd number of hex digits"));
-        t.bytes = QByteArray::fromHex(hex);
-        return t;
-    }
-
-    const QString& fText;
-    int fPos = 0;
-    int fLine = 1;
-};
-
-// ---------------------------------------------------------------- values
-
-struct Value {
-    enum Kind { Integer, Float, String, Ident, Set, Binary } kind = Integer;
-    int line = 0;
-    qlonglong integer = 0;
-    double real = 0;
-    QString text;
-    QStringList items;
-    QByteArray bytes;
-
-    QString describe() const
-    {
-        switch (kind) {
-        case Integer: return QString::number(integer);
-        case Float: return QString::number(real);
-        case String: return QStringLiteral("a text");
-        case Ident: return text;
-        case Set: return QStringLiteral("[%1]").arg(items.join(QStringLiteral(", ")));
-        case Binary: return QStringLiteral("binary data");
-        }
-        return {};
-    }
-};
 
 bool isStoredName(const char* name) { return name && *name >= 'A' && *name <= 'Z'; }
 
@@ -461,13 +241,13 @@ struct PendingReference {
 
 class Reader {
 public:
-    Reader(QObject* root, const QString& text) : fRoot(root), fLexer(text) { advance(); }
+    Reader(QObject* root, const QString& text) : fRoot(root), fTokens(text) {}
 
     void read()
     {
         readObject(nullptr);
-        if (fToken.kind != Token::End)
-            fail(fToken.line, QStringLiteral("text after the final end: %1").arg(shown(fToken)));
+        if (fTokens.token().kind != Token::End)
+            fail(fTokens.token().line, QStringLiteral("text after the final end: %1").arg(TokenReader::shown(fTokens.token())));
         resolveReferences();
         for (const auto& [component, line] : fCreated) {
             const int index = component->metaObject()->indexOfMethod("Loaded()");
@@ -486,44 +266,6 @@ public:
     }
 
 private:
-    static QString shown(const Token& t)
-    {
-        switch (t.kind) {
-        case Token::End: return QStringLiteral("the end of the layout");
-        case Token::Ident:
-        case Token::Symbol: return q(t.text);
-        case Token::Integer: return QString::number(t.integer);
-        case Token::Float: return QString::number(t.real);
-        case Token::String: return QStringLiteral("a text");
-        case Token::Binary: return QStringLiteral("binary data");
-        }
-        return {};
-    }
-
-    void advance() { fToken = fLexer.next(); }
-
-    bool isKeyword(const char* word) const
-    {
-        return fToken.kind == Token::Ident && fToken.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-    }
-    bool isSymbol(char16_t c) const { return fToken.kind == Token::Symbol && fToken.text == QChar(c); }
-
-    QString expectIdent(const QString& what)
-    {
-        if (fToken.kind != Token::Ident || fToken.text.contains(u'.'))
-            fail(fToken.line, QStringLiteral("%1 expected, found %2").arg(what, shown(fToken)));
-        QString text = fToken.text;
-        advance();
-        return text;
-    }
-
-    void expectSymbol(char16_t c)
-    {
-        if (!isSymbol(c))
-            fail(fToken.line, QStringLiteral("%1 expected, found %2").arg(q(QString(QChar(c))), shown(fToken)));
-        advance();
-    }
-
     static bool inheritsClass(const QMetaObject* meta, const QString& className)
     {
         for (; meta; meta = meta->superClass())
@@ -534,13 +276,13 @@ private:
 
     void readObject(QObject* parent)
     {
-        const int line = fToken.line;
-        if (!isKeyword("object"))
-            fail(line, QStringLiteral("%1 expected, found %2").arg(q(QStringLiteral("object")), shown(fToken)));
-        advance();
-        const QString name = expectIdent(QStringLiteral("a component name"));
-        expectSymbol(u':');
-        const QString className = expectIdent(QStringLiteral("a class name"));
+        const int line = fTokens.token().line;
+        if (!fTokens.isKeyword("object"))
+            fail(line, QStringLiteral("%1 expected, found %2").arg(q(QStringLiteral("object")), TokenReader::shown(fTokens.token())));
+        fTokens.advance();
+        const QString name = fTokens.expectIdent(QStringLiteral("a component name"));
+        fTokens.expectSymbol(u':');
+        const QString className = fTokens.expectIdent(QStringLiteral("a class name"));
 
         // Forms nest a few levels; a runaway nesting is a damaged layout, not a stack to exhaust.
         constexpr int maxDepth = 64;
@@ -558,14 +300,14 @@ private:
         }
 
         for (;;) {
-            if (fToken.kind == Token::End)
+            if (fTokens.token().kind == Token::End)
                 fail(line, QStringLiteral("%1 has no end").arg(name));
-            if (isKeyword("end")) {
-                advance();
+            if (fTokens.isKeyword("end")) {
+                fTokens.advance();
                 --fDepth;
                 return;
             }
-            if (isKeyword("object")) {
+            if (fTokens.isKeyword("object")) {
                 readObject(component);
                 continue;
             }
@@ -617,78 +359,17 @@ private:
         writeProperty(fRoot, field, value);
     }
 
-    Value readValue()
-    {
-        Value v;
-        v.line = fToken.line;
-        switch (fToken.kind) {
-        case Token::Integer:
-            v.kind = Value::Integer;
-            v.integer = fToken.integer;
-            advance();
-            return v;
-        case Token::Float:
-            v.kind = Value::Float;
-            v.real = fToken.real;
-            advance();
-            return v;
-        case Token::Ident:
-            v.kind = Value::Ident;
-            v.text = fToken.text;
-            advance();
-            return v;
-        case Token::Binary:
-            v.kind = Value::Binary;
-            v.bytes = fToken.bytes;
-            advance();
-            return v;
-        case Token::String:
-            v.kind = Value::String;
-            v.text = fToken.text;
-            advance();
-            while (isSymbol(u'+')) {
-                advance();
-                if (fToken.kind != Token::String)
-                    fail(fToken.line, QStringLiteral("a text expected after +, found %1").arg(shown(fToken)));
-                v.text += fToken.text;
-                advance();
-            }
-            return v;
-        case Token::Symbol:
-            if (isSymbol(u'[')) {
-                v.kind = Value::Set;
-                advance();
-                if (isSymbol(u']')) {
-                    advance();
-                    return v;
-                }
-                for (;;) {
-                    v.items << expectIdent(QStringLiteral("an element of a set"));
-                    if (isSymbol(u']')) {
-                        advance();
-                        return v;
-                    }
-                    expectSymbol(u',');
-                }
-            }
-            break;
-        case Token::End:
-            break;
-        }
-        fail(v.line, QStringLiteral("a value expected, found %1").arg(shown(fToken)));
-    }
-
     void readProperty(QObject* component)
     {
-        const int line = fToken.line;
-        if (fToken.kind != Token::Ident)
-            fail(line, QStringLiteral("a property name, object or end expected, found %1").arg(shown(fToken)));
-        const QString path = fToken.text;
-        advance();
-        if (!isSymbol(u'='))
-            fail(fToken.line, QStringLiteral("%1 expected after %2, found %3").arg(q(QStringLiteral("=")), path, shown(fToken)));
-        advance();
-        const Value value = readValue();
+        const int line = fTokens.token().line;
+        if (fTokens.token().kind != Token::Ident)
+            fail(line, QStringLiteral("a property name, object or end expected, found %1").arg(TokenReader::shown(fTokens.token())));
+        const QString path = fTokens.token().text;
+        fTokens.advance();
+        if (!fTokens.isSymbol(u'='))
+            fail(fTokens.token().line, QStringLiteral("%1 expected after %2, found %3").arg(q(QStringLiteral("=")), path, TokenReader::shown(fTokens.token())));
+        fTokens.advance();
+        const Value value = fTokens.readValue();
         if (value.line != line && value.kind != Value::Binary && value.kind != Value::String)
             fail(line, QStringLiteral("%1 has no value").arg(path));
 
@@ -748,8 +429,7 @@ private:
     }
 
     QObject* fRoot;
-    Lexer fLexer;
-    Token fToken;
+    TokenReader fTokens;
     QSet<QString> fNames;
     int fDepth = 0;
     std::vector<std::pair<QObject*, int>> fCreated;
@@ -757,40 +437,6 @@ private:
 };
 
 // ---------------------------------------------------------------- writer
-
-QString quoted(const QString& text)
-{
-    if (text.isEmpty())
-        return QStringLiteral("''");
-    QString out;
-    bool inQuotes = false;
-    for (const QChar c : text) {
-        const bool plain = c.unicode() >= 32 && c.unicode() <= 126;
-        if (plain != inQuotes) {
-            out += u'\'';
-            inQuotes = plain;
-        }
-        if (!plain)
-            out += QStringLiteral("#%1").arg(c.unicode());
-        else if (c == u'\'')
-            out += QStringLiteral("''");
-        else
-            out += c;
-    }
-    if (inQuotes)
-        out += u'\'';
-    return out;
-}
-
-QString binaryText(const QByteArray& bytes, const QString& indent)
-{
-    const QByteArray hex = bytes.toHex().toUpper();
-    QString out = QStringLiteral("{");
-    constexpr int perLine = 64;
-    for (int i = 0; i < hex.size(); i += perLine)
-        out += u'\n' + indent + QStringLiteral("  ") + QString::fromLatin1(hex.mid(i, perLine));
-    return out + u'}';
-}
 
 QString setText(const QMetaEnum& e, qlonglong bits)
 {
@@ -898,30 +544,12 @@ std::optional<QString> defaultText(QObject* object, const QMetaProperty& p, cons
     if (!text)
         return std::nullopt;
     // Read the declaration as a layout value, so that spelling does not matter.
-    const QString line = QStringLiteral("X = ") + *text;
-    Lexer lexer(line);
-    lexer.next();
-    lexer.next();
-    Token t = lexer.next();
     Value v;
-    v.line = 1;
-    switch (t.kind) {
-    case Token::Integer: v.kind = Value::Integer; v.integer = t.integer; break;
-    case Token::Float: v.kind = Value::Float; v.real = t.real; break;
-    case Token::Ident: v.kind = Value::Ident; v.text = t.text; break;
-    case Token::String: v.kind = Value::String; v.text = t.text; break;
-    case Token::Binary: v.kind = Value::Binary; v.bytes = t.bytes; break;
-    case Token::Symbol: {
-        v.kind = Value::Set;
-        for (t = lexer.next(); t.kind == Token::Ident; t = lexer.next()) {
-            v.items << t.text;
-            t = lexer.next();
-            if (t.kind != Token::Symbol || t.text != QLatin1String(","))
-                break;
-        }
-        break;
-    }
-    case Token::End: return std::nullopt;
+    try {
+        v = parseValue(*text);
+    } catch (const Fault& fault) {
+        fail(fault.line, QStringLiteral("the default %1 of %2 of %3: %4")
+                             .arg(q(*text), name, QLatin1String(object->metaObject()->className()), fault.what));
     }
     return formatValue(p, convert(p, v, object), indent);
 }
