@@ -31,8 +31,9 @@
 // false never; Q_CLASSINFO("Stored.<Name>", "<method>") names a Q_INVOKABLE bool
 // method of the class that decides (Qt 6 takes no function in STORED); then the
 // storage tests of the registered extensions (below). The default: the text in
-// Q_CLASSINFO("Default.<Name>", "<text>") of the class or a base; else the common
-// default below; else none: strings are left out when empty, images when null,
+// Q_CLASSINFO("Default.<Name>", "<text>") of the class or a base, one layout value
+// (a declaration that is none makes writing fail); else the common default below;
+// else none: strings are left out when empty, images when null,
 // events when unbound, and everything else is always written. Read-only properties
 // are never written, except sub-objects. Children that are
 // registered components with a name are written nested, in child order.
@@ -41,6 +42,10 @@
 // Anchors = [akLeft, akTop], Enabled = True, Visible = True, ParentFont = True,
 // ParentShowHint = True, ParentDoubleBuffered = True, ParentColor = True,
 // TabOrder = -1, TabStop = False.
+//
+// Here the public face; the work is done in StoredLayoutText (tokens and values),
+// StoredLayoutProperties (registries, conversions), StoredLayoutReader and
+// StoredLayoutWriter.
 #include "platform/vcl/Classes.h"
 #include <QMetaProperty>
 #include <QMetaType>

@@ -32,8 +32,8 @@ public:
     void read()
     {
         readObject(nullptr);
-        if (fTokens.token().kind != Token::End)
-            fail(fTokens.token().line, QStringLiteral("text after the final end: %1").arg(TokenReader::shown(fTokens.token())));
+        if (token().kind != Token::End)
+            fail(token().line, QStringLiteral("text after the final end: %1").arg(TokenReader::shown(token())));
         resolveReferences();
         for (const auto& [component, line] : fCreated) {
             const int index = component->metaObject()->indexOfMethod("Loaded()");
@@ -52,6 +52,8 @@ public:
     }
 
 private:
+    const Token& token() const { return fTokens.token(); }
+
     static bool inheritsClass(const QMetaObject* meta, const QString& className)
     {
         for (; meta; meta = meta->superClass())
@@ -62,9 +64,9 @@ private:
 
     void readObject(QObject* parent)
     {
-        const int line = fTokens.token().line;
+        const int line = token().line;
         if (!fTokens.isKeyword("object"))
-            fail(line, QStringLiteral("%1 expected, found %2").arg(q(QStringLiteral("object")), TokenReader::shown(fTokens.token())));
+            fail(line, QStringLiteral("%1 expected, found %2").arg(q(QStringLiteral("object")), TokenReader::shown(token())));
         fTokens.advance();
         const QString name = fTokens.expectIdent(QStringLiteral("a component name"));
         fTokens.expectSymbol(u':');
@@ -86,7 +88,7 @@ private:
         }
 
         for (;;) {
-            if (fTokens.token().kind == Token::End)
+            if (token().kind == Token::End)
                 fail(line, QStringLiteral("%1 has no end").arg(name));
             if (fTokens.isKeyword("end")) {
                 fTokens.advance();
@@ -147,13 +149,13 @@ private:
 
     void readProperty(QObject* component)
     {
-        const int line = fTokens.token().line;
-        if (fTokens.token().kind != Token::Ident)
-            fail(line, QStringLiteral("a property name, object or end expected, found %1").arg(TokenReader::shown(fTokens.token())));
-        const QString path = fTokens.token().text;
+        const int line = token().line;
+        if (token().kind != Token::Ident)
+            fail(line, QStringLiteral("a property name, object or end expected, found %1").arg(TokenReader::shown(token())));
+        const QString path = token().text;
         fTokens.advance();
         if (!fTokens.isSymbol(u'='))
-            fail(fTokens.token().line, QStringLiteral("%1 expected after %2, found %3").arg(q(QStringLiteral("=")), path, TokenReader::shown(fTokens.token())));
+            fail(token().line, QStringLiteral("%1 expected after %2, found %3").arg(q(QStringLiteral("=")), path, TokenReader::shown(token())));
         fTokens.advance();
         const Value value = fTokens.readValue();
         if (value.line != line && value.kind != Value::Binary && value.kind != Value::String)
