@@ -12,6 +12,10 @@ set(BACKUP_PACKAGE_MAINTAINER "backup-automatico maintainers <maintainers@users.
 
 set(PROGRAM_LIBDIR lib/backup-automatico)
 
+# Installing (and so CPack) takes what is built and builds nothing itself: the tests make the
+# package from the build tree they are running from.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(TARGETS backup-automatico RUNTIME DESTINATION ${PROGRAM_LIBDIR})
 
 # The two links, made in the build tree and installed as links.
