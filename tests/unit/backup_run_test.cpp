@@ -183,7 +183,7 @@ struct StampCase {
     const char* stamp;
 };
 
-TEST(DateStamp, IsTheShortDateWithoutSlashes)
+TEST(DateStamp, IsTheShortDateWithoutSlashesOrBackslashes)
 {
     const QDate december12(2026, 12, 12), march5(2026, 3, 5);
     const StampCase cases[] = {
@@ -198,6 +198,10 @@ TEST(DateStamp, IsTheShortDateWithoutSlashes)
         {nullptr, "%d//%m//%Y", march5, "05032026"},          // adjacent "/" both go
         {nullptr, "%e.%m.%Y.", march5, "5.03.2026."},
         {nullptr, "", march5, "3526"},                        // the default m/d/yy
+        // "\\" is a separator too: the stamp is part of a file name, never a path
+        {"backslash.UTF-8", nullptr, march5, "05....03"},     // its d_fmt: %d\..\..\%m
+        {nullptr, "%d\\%m\\%Y", march5, "05032026"},
+        {nullptr, "%d\\..\\%m/../%y", march5, "05..03..26"},
     };
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.locale ? c.locale : c.dateFormat);
@@ -366,6 +370,29 @@ TEST_F(BackupRunTest, HostPathOnNoDriveFailsBeforeTheWriter)
     EXPECT_EQ(frmBackup->Outcome, roFailed);
     EXPECT_FALSE(stateAfterCreate.writerHeld);
     EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+}
+
+// A locale whose short date holds "\\" and "..": the archive is still a file of the company
+// directory, not of a folder above it.
+TEST_F(BackupRunTest, DateStampOfAnyLocaleNamesAFileOfTheCompanyDirectory)
+{
+    struct SavedSettings {
+        TFormatSettings settings = FormatSettings;
+        ~SavedSettings() { FormatSettings = settings; }
+    } saved;
+    FormatSettings = TFormatSettings::Create("backslash.UTF-8");
+    ASSERT_TRUE(DateTimeToString(FormatSettings.ShortDateFormat, QDateTime::currentDateTime()).contains(u'\\'))
+        << "LOCPATH must hold backslash.UTF-8";
+    prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
+
+    start({w("C:\\lumo\\firma3")});
+
+    EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+    const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
+    EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo\\firma3"))),
+              (QList<QByteArray>{"b.dbf", archive.mid(archive.lastIndexOf('/') + 1)}));
+    EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo"))), QList<QByteArray>{"firma3"});
+    EXPECT_EQ(testkit::archivePaths(archive), QStringList{w("lumo/firma3/b.dbf")});
 }
 
 // ---- the form ----
