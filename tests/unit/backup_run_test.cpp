@@ -321,6 +321,57 @@ TEST_F(BackupRunTest, HostPathArgumentIsTakenInItsWindowsForm)
     EXPECT_EQ(testkit::archivePaths(archiveIn(w("C:\\lumo\\firma12"))), QStringList{w("lumo/firma12/b.dbf")});
 }
 
+// A host path belongs to the drive that holds the directory itself, whatever links lead
+// to it (the prefix also has Wine's usual Z: for the root): the argument through a link
+// to drive_c; the prefix reached through a link, as a home under /var/home is; a link to
+// drive_c whose own name says "lumo", to a company of the second product.
+TEST_F(BackupRunTest, HostPathArgumentTakesTheDriveThatHoldsTheDirectory)
+{
+    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
+    prefix.writeFile(w("C:\\lumo\\RUKREL.DAT"), "reports");
+    prefix.writeFile(w("C:\\lumo\\siuser.dat"), "users");
+    prefix.writeFile(w("C:\\ruk\\RDBF\\r.fr3"), "template");
+    prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
+    prefix.writeFile(w("C:\\lumo\\firma3\\nfe\\n.xml"), "<nfe/>");
+    prefix.writeFile(w("C:\\tandel\\t.dbf"), "shared table");
+    prefix.writeFile(w("C:\\tandel\\firma1\\f.dbf"), "company table");
+    const QByteArray root = prefix.root();
+    for (const auto& [target, link] : {std::pair<QByteArray, QByteArray>{"/", root + "/dosdevices/z:"},
+                                       {prefix.driveC(), root + "/empresa"},
+                                       {".", root + "/casa"},
+                                       {"drive_c", root + "/lumo-dados"}})
+        ASSERT_EQ(::symlink(target.constData(), link.constData()), 0) << link.constData();
+
+    const QStringList firma3Items{w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"),
+                                  w("lumo/firma3/nfe/n.xml"), w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")};
+    const struct {
+        QByteArray argument;
+        std::optional<QByteArray> winePrefix; // else the prefix's own path
+        const char* directory;
+        QStringList items;
+    } cases[] = {
+        {root + "/empresa/lumo/firma3", std::nullopt, "C:\\lumo\\firma3", firma3Items},
+        {prefix.driveC() + "/lumo/firma3", root + "/casa", "C:\\lumo\\firma3", firma3Items},
+        {root + "/lumo-dados/tandel/firma1/", std::nullopt, "C:\\tandel\\firma1",
+         {w("ruk/RDBF/r.fr3"), w("tandel/firma1/f.dbf"), w("tandel/t.dbf")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        std::optional<testkit::ScopedEnv> prefixThroughLink;
+        if (c.winePrefix)
+            prefixThroughLink.emplace("WINEPREFIX", c.winePrefix);
+        application = std::make_unique<TApplication>();
+        answerer.seen.clear();
+        start({QFile::decodeName(c.argument)});
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen[0].text, w("Fim da Compressão"));
+        EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+        const QByteArray archive = archiveIn(w(c.directory));
+        EXPECT_EQ(testkit::archivePaths(archive), c.items);
+        ::unlink(archive.constData());
+    }
+}
+
 TEST_F(BackupRunTest, NoDirectoryOnlyAsksForIt)
 {
     for (const QStringList& arguments : {QStringList{}, QStringList{QString()}}) {

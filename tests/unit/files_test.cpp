@@ -267,6 +267,51 @@ TEST_F(WinePrefix, WindowsFormOfHostPathsLongestLinkFirst)
     free(saved);
 }
 
+// Drives are found by the identity of the directory their link leads to, as Wine finds
+// them: any link to a drive's root, and a prefix reached through a link, still lead to the
+// drive; the names after the root are kept as written.
+TEST_F(WinePrefix, WindowsFormByTheIdentityOfTheDrivesRoot)
+{
+    makeLink("/", devices + "/z:");
+    makeDirectory(driveC + "/lumo");
+    makeDirectory(driveC + "/lumo/firma3");
+    makeDirectory(base + "/real");
+    makeLink(base + "/real", devices + "/r:");
+    makeLink(base + "/real", devices + "/s:");       // two letters for one root: the first
+    makeLink(base + "/gone", devices + "/g:");       // dangling: the root of nothing
+    makeLink(driveC, base + "/empresa");             // ln -s ~/.wine/drive_c ~/empresa
+    makeLink("prefix", base + "/casa");              // the prefix reached through a link
+    makeLink(driveC + "/lumo", base + "/atalho");    // a link to a folder below a root
+
+    const struct {
+        QByteArray hostPath;
+        const char* expected;
+    } cases[] = {
+        {base + "/empresa/lumo/firma3", "C:\\lumo\\firma3"},
+        {base + "/empresa", "C:\\"},
+        {base + "/empresa/Nova Pasta/x.dbf", "C:\\Nova Pasta\\x.dbf"}, // need not exist
+        {base + "/casa/drive_c/lumo/firma3", "C:\\lumo\\firma3"},
+        {base + "/casa/dosdevices/c:/lumo", "C:\\lumo"},
+        {base + "/real/a", "R:\\a"},
+        {base + "/gone/a", nullptr},                                      // only Z: reaches it
+        {base + "/atalho/firma3", nullptr},                               // as Wine maps it: Z:
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostPath.constData());
+        const std::optional<QString> windows = windowsPathOf(c.hostPath);
+        ASSERT_TRUE(windows);
+        if (c.expected)
+            EXPECT_EQ(*windows, QString::fromUtf8(c.expected));
+        else
+            EXPECT_EQ(*windows, QStringLiteral("Z:") + QString::fromUtf8(c.hostPath).replace(u'/', u'\\'));
+    }
+
+    // The same through a prefix variable that itself runs through the link.
+    testkit::ScopedEnv prefixThroughLink("WINEPREFIX", base + "/casa");
+    EXPECT_EQ(*windowsPathOf(driveC + "/lumo/firma3"), QStringLiteral("C:\\lumo\\firma3"));
+    EXPECT_EQ(*windowsPathOf(base + "/real"), QStringLiteral("R:\\"));
+}
+
 TEST_F(WinePrefix, NoDriveReachesAPathOutsideTheLinks)
 {
     EXPECT_FALSE(windowsPathOf("/etc"));

@@ -14,9 +14,10 @@ namespace files {
 // has no link or the path is not in Windows form.
 std::optional<QByteArray> hostPathOf(const QString& windowsPath);
 
-// Windows form of a host path (absolute or relative to the working directory), by
-// the drive links, longest match first, as `winepath -w` does. No value when no
-// drive reaches it.
+// Windows form of a host path (absolute or relative to the working directory), as
+// `winepath -w` gives it: the nearest ancestor that is the very directory a drive's
+// link leads to (same device and inode) gives the drive, whatever links lead there;
+// the rest of the path keeps its own names. No value when no drive reaches it.
 std::optional<QString> windowsPathOf(const QByteArray& hostPath);
 
 // File names on disk are bytes. Valid UTF-8 decodes as such; every byte of a name
