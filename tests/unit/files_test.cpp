@@ -194,7 +194,9 @@ TEST_F(WinePrefix, DriveLinkNamedInUpperCaseAndDanglingDrive)
     // A drive whose link points nowhere exists, but holds nothing.
     makeLink(base + "/gone", devices + "/f:");
     EXPECT_EQ(*hostPathOf(QStringLiteral("F:\\dados")), devices + "/f:/dados");
-    EXPECT_TRUE(findFiles(QStringLiteral("F:\\"), QStringLiteral("*")).empty());
+    const DirectoryListing onDangling = findFiles(QStringLiteral("F:\\"), QStringLiteral("*"));
+    EXPECT_TRUE(onDangling.files.empty());
+    EXPECT_EQ(onDangling.error, 0) << "a missing directory is no error";
 }
 
 TEST(WinePrefixDefault, WithoutDosdevicesOnlyZIsTheRoot)
@@ -424,7 +426,13 @@ protected:
     }
     std::vector<FoundFile> find(const char* mask, const char* directory = "C:\\dados")
     {
-        return findFiles(QString::fromUtf8(directory), QString::fromUtf8(mask));
+        const DirectoryListing listing = findFiles(QString::fromUtf8(directory), QString::fromUtf8(mask));
+        EXPECT_EQ(listing.error, 0) << directory << ": " << strerror(listing.error);
+        return listing.files;
+    }
+    int errorListing(const char* directory)
+    {
+        return findFiles(QString::fromUtf8(directory), QStringLiteral("*")).error;
     }
     QByteArray dir;
 };
@@ -517,7 +525,7 @@ TEST(FileSearchNoBirthTime, CreationTimeFallsBackToChangeTime)
     const QByteArray homePath = home.path();
     testkit::ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
     testkit::ScopedEnv homeEnv("HOME", homePath);
-    const std::vector<FoundFile> found = findFiles(QStringLiteral("Z:\\proc\\self"), QStringLiteral("status"));
+    const std::vector<FoundFile> found = findFiles(QStringLiteral("Z:\\proc\\self"), QStringLiteral("status")).files;
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].creationTime, fileTimeOf(status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec));
     EXPECT_GT(found[0].creationTime, fileTimeOf(0, 0));
@@ -594,22 +602,37 @@ TEST_F(FileSearch, DirectoryFoundRegardlessOfCase)
     EXPECT_EQ(found[0].hostPath, onC("dados/NFe/n1.XML"));
 }
 
-TEST_F(FileSearch, DirectoriesThatCannotBeListedGiveNothing)
+// A missing directory, like no match, is no error (find() checks that none is given).
+TEST_F(FileSearch, MissingDirectoriesGiveNothing)
 {
     writeFile(dir + "/a.dbf");
-    for (const char* directory : {"C:\\falta", "C:\\dados\\a.dbf", "C:\\dados\\a.dbf\\sub", "Q:\\dados", "dados"})
+    makeLink("nowhere", dir + "/dangling");
+    for (const char* directory : {"C:\\falta", "C:\\dados\\a.dbf", "C:\\dados\\a.dbf\\sub", "Q:\\dados", "dados",
+                                  "C:\\dados\\dangling"})
         EXPECT_TRUE(find("*", directory).empty()) << directory;
     EXPECT_TRUE(find("*.xml").empty());
 }
 
-TEST_F(FileSearch, UnreadableDirectoryGivesNothing)
+// A directory that is there but cannot be listed gives the system's reason.
+TEST_F(FileSearch, DirectoriesThatCannotBeListedGiveTheReason)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+    makeLink("loop", dir + "/loop");
+    EXPECT_EQ(errorListing("C:\\dados\\loop"), ELOOP);
+    EXPECT_EQ(errorListing("C:\\dados\\loop\\sub"), ELOOP);
+
     makeDirectory(dir + "/fechado");
     writeFile(dir + "/fechado/a.dbf");
+    makeDirectory(dir + "/fechado/nfe");
     ASSERT_EQ(chmod((dir + "/fechado").constData(), 0), 0);
-    EXPECT_TRUE(find("*", "C:\\dados\\fechado").empty());
+    {
+        testkit::ScopedNoFileOverride asAUser;
+        if (testkit::ScopedNoFileOverride::permissionsApply()) {
+            EXPECT_EQ(errorListing("C:\\dados\\fechado"), EACCES);
+            EXPECT_EQ(errorListing("C:\\dados\\fechado\\nfe"), EACCES);
+        } else {
+            ADD_FAILURE() << "file permissions cannot be made to apply here";
+        }
+    }
     chmod((dir + "/fechado").constData(), 0755);
 }
 

@@ -1,6 +1,7 @@
 // Collecting files into the writer's batch by directory and mask.
 #include "platform/files/WinPath.h"
 #include "platform/sevenzip/SevenZip.h"
+#include "platform/vcl/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -93,18 +94,43 @@ TEST_F(SevenZipMasks, TakesRegularFilesOnly)
     EXPECT_TRUE(byName["link.dbf"].hostPath().endsWith("/link.dbf"));
 }
 
-TEST_F(SevenZipMasks, ADirectoryThatCannotBeListedAddsNothing)
+// A missing directory adds nothing: companies without some of the plan's folders rely
+// on it. One that is there but cannot be listed (a link loop, no permission, also met
+// while recursing) is an error that names it with the system's reason.
+TEST_F(SevenZipMasks, AMissingDirectoryAddsNothingOneThatCannotBeListedIsAnError)
 {
     prefix.writeFile(QStringLiteral("C:\\file.dbf"), "not a directory");
     const QByteArray locked = prefix.makeDirectory(QStringLiteral("C:\\locked"));
     prefix.writeFile(QStringLiteral("C:\\locked\\a.dbf"), "a");
     ASSERT_EQ(::chmod(locked.constData(), 0), 0);
-    QStringList directories{"C:\\nowhere", "Q:\\lumo", "C:\\file.dbf", "lumo"};
-    if (::geteuid() != 0)
-        directories.append(QStringLiteral("C:\\locked")); // root lists it anyway
-    for (const QString& directory : directories) {
-        SCOPED_TRACE(directory.toStdString());
-        EXPECT_EQ(collect(directory, QStringLiteral("*")), QStringList());
+    ASSERT_EQ(::symlink("loop", prefix.hostPath(QStringLiteral("C:\\loop")).constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", prefix.hostPath(QStringLiteral("C:\\dangling")).constData()), 0);
+    for (const char* directory : {"C:\\nowhere", "Q:\\lumo", "C:\\file.dbf", "lumo", "C:\\dangling"}) {
+        SCOPED_TRACE(directory);
+        EXPECT_EQ(collect(QString::fromUtf8(directory), QStringLiteral("*")), QStringList());
+    }
+
+    ScopedNoFileOverride asAUser;
+    ASSERT_TRUE(ScopedNoFileOverride::permissionsApply());
+    const struct {
+        const char* directory;
+        bool recurse;
+        const char* error;
+    } cases[] = {
+        {"C:\\loop", false, "Cannot list directory \"C:\\loop\". Too many levels of symbolic links"},
+        {"C:\\LOCKED\\", false, "Cannot list directory \"C:\\LOCKED\". Permission denied"},
+        {"c:\\", true, "Cannot list directory \"c:\\locked\". Permission denied"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.directory);
+        const std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
+        try {
+            writer->AddMatchingFiles(QString::fromUtf8(row.directory), QStringLiteral("f"), QStringLiteral("*.dbf"),
+                                     row.recurse);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message, QString::fromUtf8(row.error));
+        }
     }
     ::chmod(locked.constData(), 0755);
 }

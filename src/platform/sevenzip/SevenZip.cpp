@@ -28,6 +28,25 @@ bool isRealDirectory(const QByteArray& hostPath)
     return ::lstat(hostPath.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// "Cannot list directory "<directory>". <system message>": directory as requested, in
+// Windows form without its final "\" (a drive's root keeps it).
+[[noreturn]] void raiseCannotListDirectory(QString directory, int error)
+{
+    if (directory.endsWith(QLatin1Char('\\')) && !(directory.size() == 3 && directory[1] == QLatin1Char(':')))
+        directory.chop(1);
+    throw Exception(QStringLiteral("Cannot list directory \"%1\". %2").arg(directory, files::SysErrorMessage(error)));
+}
+
+// A directory's entries matching mask; a directory that is there but cannot be listed
+// fails the run as an unreadable file does.
+std::vector<files::FoundFile> filesIn(const QString& directory, const QByteArray& hostDirectory, const QString& mask)
+{
+    files::DirectoryListing listing = files::findFilesIn(hostDirectory, mask);
+    if (listing.error != 0)
+        raiseCannotListDirectory(directory, listing.error);
+    return std::move(listing.files);
+}
+
 QByteArray programDirectory()
 {
     char path[PATH_MAX];
@@ -87,7 +106,7 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
 {
     const QByteArray hostPrefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
     for (const QString& mask : masks) {
-        for (const files::FoundFile& found : files::findFilesIn(hostDirectory, mask)) {
+        for (const files::FoundFile& found : filesIn(directory, hostDirectory, mask)) {
             if (!found.isRegularFile)
                 continue; // directories, and what cannot be read as a file (FIFO, device, dangling link)
             BatchItem item;
@@ -104,7 +123,7 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
     }
     if (!recurse)
         return;
-    for (const files::FoundFile& found : files::findFilesIn(hostDirectory, QStringLiteral("*"))) {
+    for (const files::FoundFile& found : filesIn(directory, hostDirectory, QStringLiteral("*"))) {
         if (found.isDirectory && isRealDirectory(found.hostPath)) {
             const QString subfolder = folder.isEmpty() ? found.name : IncludeTrailingPathDelimiter(folder) + found.name;
             addMatchingFiles(directory + found.name + QLatin1Char('\\'), found.hostPath, subfolder, masks, true);
