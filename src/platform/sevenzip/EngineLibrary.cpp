@@ -92,9 +92,9 @@ void* EngineLibrary::createObject(const GUID& classId, const GUID& interfaceId) 
     void* object = nullptr;
     const HRESULT result = fCreateObject(&classId, &interfaceId, &object);
     if (result < 0)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+        raiseEngineError(result);
     if (!object)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(E_NOINTERFACE)));
+        raiseEngineError(E_NOINTERFACE);
     return object;
 }
 
@@ -112,6 +112,16 @@ BSTR EngineLibrary::allocString(const std::wstring& text) const
     std::memcpy(characters, text.data(), bytes);
     characters[text.size()] = L'\0';
     return characters;
+}
+
+void raiseEngineError(HRESULT result)
+{
+    const auto code = static_cast<uint32_t>(result);
+    const QString text = files::ResultCodeMessage(code);
+    if (!text.isEmpty())
+        throw Exception(text);
+    throw Exception(QStringLiteral("The 7-Zip engine failed with code 0x%1")
+                        .arg(QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0'))));
 }
 
 } // namespace sevenzip

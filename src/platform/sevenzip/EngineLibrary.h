@@ -37,4 +37,8 @@ private:
     engine::SysAllocStringFunc fSysAllocString = nullptr;
 };
 
+// A failed engine call's error: the text of its result code, or the code itself where
+// there is none (S_FALSE and the other success codes, codes the system has no words for).
+[[noreturn]] void raiseEngineError(engine::HRESULT result);
+
 } // namespace sevenzip

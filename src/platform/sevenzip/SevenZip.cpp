@@ -68,7 +68,7 @@ void switchOnCreationTimes(IOutArchive& archive)
     value.boolVal = VARIANT_TRUE;
     const HRESULT result = properties->SetProperties(names, &value, 1);
     if (result != S_OK)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+        raiseEngineError(result);
 }
 
 class T7zOutArchive final : public I7zOutArchive {
@@ -150,7 +150,7 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
     if (const std::optional<QString> raised = callback->raisedError())
         throw Exception(*raised);
     if (result != S_OK)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+        raiseEngineError(result);
     file.commit();
 }
 
