@@ -100,9 +100,14 @@ TEST_F(SevenZipMasks, TakesRegularFilesOnly)
 TEST_F(SevenZipMasks, AMissingDirectoryAddsNothingOneThatCannotBeListedIsAnError)
 {
     prefix.writeFile(QStringLiteral("C:\\file.dbf"), "not a directory");
-    const QByteArray locked = prefix.makeDirectory(QStringLiteral("C:\\locked"));
-    prefix.writeFile(QStringLiteral("C:\\locked\\a.dbf"), "a");
+    const QByteArray locked = prefix.makeDirectory(QStringLiteral("C:\\tree\\locked"));
+    prefix.writeFile(QStringLiteral("C:\\tree\\locked\\a.dbf"), "a");
+    prefix.writeFile(QStringLiteral("C:\\tree\\t.dbf"), "t");
     ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+    // Only searchable: RDBF inside can be opened, but "rdbf" not looked up regardless of case.
+    const QByteArray searchOnly = prefix.makeDirectory(QStringLiteral("C:\\ruk"));
+    prefix.writeFile(QStringLiteral("C:\\ruk\\RDBF\\r.fr3"), "r");
+    ASSERT_EQ(::chmod(searchOnly.constData(), 0111), 0);
     ASSERT_EQ(::symlink("loop", prefix.hostPath(QStringLiteral("C:\\loop")).constData()), 0);
     ASSERT_EQ(::symlink("nowhere", prefix.hostPath(QStringLiteral("C:\\dangling")).constData()), 0);
     for (const char* directory : {"C:\\nowhere", "Q:\\lumo", "C:\\file.dbf", "lumo", "C:\\dangling"}) {
@@ -118,8 +123,9 @@ TEST_F(SevenZipMasks, AMissingDirectoryAddsNothingOneThatCannotBeListedIsAnError
         const char* error;
     } cases[] = {
         {"C:\\loop", false, "Cannot list directory \"C:\\loop\". Too many levels of symbolic links"},
-        {"C:\\LOCKED\\", false, "Cannot list directory \"C:\\LOCKED\". Permission denied"},
-        {"c:\\", true, "Cannot list directory \"c:\\locked\". Permission denied"},
+        {"C:\\tree\\LOCKED\\", false, "Cannot list directory \"C:\\tree\\LOCKED\". Permission denied"},
+        {"c:\\TREE", true, "Cannot list directory \"c:\\TREE\\locked\". Permission denied"},
+        {"C:\\ruk\\rdbf", false, "Cannot list directory \"C:\\ruk\\rdbf\". Permission denied"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.directory);
@@ -132,7 +138,9 @@ TEST_F(SevenZipMasks, AMissingDirectoryAddsNothingOneThatCannotBeListedIsAnError
             EXPECT_EQ(error.Message, QString::fromUtf8(row.error));
         }
     }
+    EXPECT_EQ(collect(QStringLiteral("C:\\ruk\\RDBF"), QStringLiteral("*.fr*")), QStringList{"f\\r.fr3"});
     ::chmod(locked.constData(), 0755);
+    ::chmod(searchOnly.constData(), 0755);
 }
 
 // Requests in the order made, within one the masks in order, for each mask the files

@@ -95,7 +95,10 @@ bool matchesMask(const QString& name, const QString& mask)
 
 DirectoryListing findFiles(const QString& windowsDirectory, const QString& mask)
 {
-    const std::optional<QByteArray> directory = hostPathOf(windowsDirectory);
+    int lookupError = 0;
+    const std::optional<QByteArray> directory = hostPathOf(windowsDirectory, &lookupError);
+    if (lookupError != 0)
+        return DirectoryListing{{}, lookupError}; // it may be there under a name not looked up
     return directory ? findFilesIn(*directory, mask) : DirectoryListing{}; // a drive without a link
 }
 

@@ -3,6 +3,7 @@
 #include "platform/files/DirectoryReader.h"
 
 #include <QByteArrayList>
+#include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,13 +128,16 @@ QByteArray joined(const QByteArray& base, const QByteArrayList& parts)
 }
 
 // The entry of directory whose name equals name regardless of case, as Wine looks
-// it up when no entry has exactly that name.
-std::optional<QByteArray> entryIgnoringCase(const QByteArray& directory, const QString& name)
+// it up when no entry has exactly that name. error: why a directory that is there
+// could not be listed, else left alone.
+std::optional<QByteArray> entryIgnoringCase(const QByteArray& directory, const QString& name, int& error)
 {
     DirectoryReader reader(directory);
     while (std::optional<QByteArray> entryName = reader.next())
         if (QString::compare(decodeFileName(*entryName), name, Qt::CaseInsensitive) == 0)
             return entryName;
+    if (reader.error() != 0 && reader.error() != ENOENT && reader.error() != ENOTDIR)
+        error = reader.error();
     return std::nullopt;
 }
 
@@ -157,8 +161,9 @@ QStringList componentsOf(QStringView path)
 
 } // namespace
 
-std::optional<QByteArray> hostPathOf(const QString& windowsPath)
+std::optional<QByteArray> hostPathOf(const QString& windowsPath, int* lookupError)
 {
+    int unlistable = 0;
     if (windowsPath.size() < 2 || windowsPath[1] != u':' || windowsPath.contains(QChar(0)))
         return std::nullopt;
     const char16_t letter = windowsPath[0].toUpper().unicode();
@@ -189,7 +194,7 @@ std::optional<QByteArray> hostPathOf(const QString& windowsPath)
             const QByteArray directory = joined(drive->linkPath, parts);
             if (exists(joined(directory, {bytes}))) {
                 present = true;
-            } else if (auto match = entryIgnoringCase(directory, name)) {
+            } else if (auto match = entryIgnoringCase(directory, name, unlistable)) {
                 bytes = *match;
                 present = true;
             }
@@ -197,6 +202,8 @@ std::optional<QByteArray> hostPathOf(const QString& windowsPath)
         parts.append(bytes);
         found.push_back(present);
     }
+    if (lookupError)
+        *lookupError = unlistable;
     return joined(drive->linkPath, parts);
 }
 

@@ -11,8 +11,10 @@ namespace files {
 // Host path of a Windows-form path. Each component resolves to the entry of exactly
 // that name, else to one whose name matches regardless of case; components that do
 // not exist (a file about to be created) are kept as given. No value when the drive
-// has no link or the path is not in Windows form.
-std::optional<QByteArray> hostPathOf(const QString& windowsPath);
+// has no link or the path is not in Windows form. lookupError, where given, is set
+// to why a directory on the way that is there could not be listed to look a name up
+// regardless of case (errno), else to 0: the path may then miss an entry that exists.
+std::optional<QByteArray> hostPathOf(const QString& windowsPath, int* lookupError = nullptr);
 
 // Windows form of a host path (absolute or relative to the working directory), as
 // `winepath -w` gives it: the nearest ancestor that is the very directory a drive's

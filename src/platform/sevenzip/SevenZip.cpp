@@ -81,7 +81,11 @@ public:
     void AddMatchingFiles(const QString& directory, const QString& folder, const QString& masks,
                           bool recurse) override
     {
-        if (const std::optional<QByteArray> hostDirectory = files::hostPathOf(directory))
+        int lookupError = 0; // the directory may be there under a name we could not look up
+        const std::optional<QByteArray> hostDirectory = files::hostPathOf(directory, &lookupError);
+        if (lookupError != 0)
+            raiseCannotListDirectory(directory, lookupError);
+        if (hostDirectory)
             addMatchingFiles(IncludeTrailingPathDelimiter(directory), *hostDirectory, folder, splitMasks(masks), recurse);
     }
 
