@@ -255,6 +255,20 @@ protected:
         BackupArchive = nullptr; // what the module's finalisation does at the program's end
     }
 
+    // A company of the first layout, C:\lumo\firma3, with something for each kind of request
+    // (shared tables, reports, users, templates, company tables, an XML folder); its items.
+    QStringList writeFirstLayoutCompany() const
+    {
+        prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
+        prefix.writeFile(w("C:\\lumo\\RUKREL.DAT"), "reports");
+        prefix.writeFile(w("C:\\lumo\\siuser.dat"), "users");
+        prefix.writeFile(w("C:\\ruk\\RDBF\\r.fr3"), "template");
+        prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
+        prefix.writeFile(w("C:\\lumo\\firma3\\nfe\\n.xml"), "<nfe/>");
+        return {w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"), w("lumo/firma3/nfe/n.xml"),
+                w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")};
+    }
+
     testkit::TempWinePrefix prefix;
     std::unique_ptr<TApplication> application = std::make_unique<TApplication>();
     testkit::DialogAnswerer answerer;
@@ -265,15 +279,12 @@ protected:
 
 TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
 {
-    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
-    prefix.writeFile(w("C:\\lumo\\RUKREL.DAT"), "reports");
-    prefix.writeFile(w("C:\\lumo\\siuser.dat"), "users");
+    QStringList items = writeFirstLayoutCompany();
     prefix.writeFile(w("C:\\lumo\\notes.txt"), "not in the plan");
     prefix.writeFile(w("C:\\lumo\\firma2\\other.dbf"), "another company");
-    prefix.writeFile(w("C:\\ruk\\RDBF\\r.fr3"), "template");
-    prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
-    prefix.writeFile(w("C:\\lumo\\firma3\\nfe\\n.xml"), "<nfe/>");
     prefix.writeFile(w("C:\\lumo\\firma3\\cancel\\c.xml"), "<cancel/>");
+    items.append(w("lumo/firma3/cancel/c.xml"));
+    items.sort();
     prefix.writeFile(w("C:\\lumo\\firma3\\sub\\deep.dbf"), "below a plan directory");
     prefix.makeDirectory(w("C:\\lumo\\firma3\\old.dbf")); // a directory named like the mask
 
@@ -289,9 +300,7 @@ TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
     EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
 
     const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
-    EXPECT_EQ(testkit::archivePaths(archive), (QStringList{w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"),
-                                               w("lumo/firma3/cancel/c.xml"), w("lumo/firma3/nfe/n.xml"),
-                                               w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")}));
+    EXPECT_EQ(testkit::archivePaths(archive), items);
     EXPECT_TRUE(testkit::testArchive(archive).succeeded());
     EXPECT_FALSE(frmBackup->isVisible()) << "the show handler closes the form";
 }
@@ -327,12 +336,7 @@ TEST_F(BackupRunTest, HostPathArgumentIsTakenInItsWindowsForm)
 // drive_c whose own name says "lumo", to a company of the second product.
 TEST_F(BackupRunTest, HostPathArgumentTakesTheDriveThatHoldsTheDirectory)
 {
-    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
-    prefix.writeFile(w("C:\\lumo\\RUKREL.DAT"), "reports");
-    prefix.writeFile(w("C:\\lumo\\siuser.dat"), "users");
-    prefix.writeFile(w("C:\\ruk\\RDBF\\r.fr3"), "template");
-    prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
-    prefix.writeFile(w("C:\\lumo\\firma3\\nfe\\n.xml"), "<nfe/>");
+    const QStringList firma3Items = writeFirstLayoutCompany();
     prefix.writeFile(w("C:\\tandel\\t.dbf"), "shared table");
     prefix.writeFile(w("C:\\tandel\\firma1\\f.dbf"), "company table");
     const QByteArray root = prefix.root();
@@ -342,8 +346,6 @@ TEST_F(BackupRunTest, HostPathArgumentTakesTheDriveThatHoldsTheDirectory)
                                        {"drive_c", root + "/lumo-dados"}})
         ASSERT_EQ(::symlink(target.constData(), link.constData()), 0) << link.constData();
 
-    const QStringList firma3Items{w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"),
-                                  w("lumo/firma3/nfe/n.xml"), w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")};
     const struct {
         QByteArray argument;
         std::optional<QByteArray> winePrefix; // else the prefix's own path
