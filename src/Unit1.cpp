@@ -122,7 +122,10 @@ std::vector<TAddRequest> BackupPlan(const TBackupArgument& argument)
 
 QString DateStamp(const QDateTime& now, const TFormatSettings& settings)
 {
-    return ReplaceChar(DateTimeToString(settings.ShortDateFormat, now, settings), QStringLiteral("/"), QString());
+    // Neither separator may stay: the stamp is part of the archive's file name, and a
+    // "\" (with ".." between two) would lead the archive out of the company directory.
+    const QString date = DateTimeToString(settings.ShortDateFormat, now, settings);
+    return ReplaceChar(ReplaceChar(date, QStringLiteral("/"), QString()), QStringLiteral("\\"), QString());
 }
 
 void AddBackupPlan(I7zOutArchive& archive, const TBackupArgument& argument)

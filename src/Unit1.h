@@ -45,7 +45,7 @@ std::vector<TAddRequest> BackupPlan(const TBackupArgument& argument);
 // Adds the files of the layout's requests to archive's batch, in the run's order.
 void AddBackupPlan(I7zOutArchive& archive, const TBackupArgument& argument);
 
-// The short date of now by the user's pattern, every "/" removed.
+// The short date of now by the user's pattern, every "/" and "\" removed.
 QString DateStamp(const QDateTime& now, const TFormatSettings& settings = FormatSettings);
 
 // directory + "\backup" + date stamp + ".7z".

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The 7-Zip library cannot be used: the error report names it, the wait window never opens, no archive
-# is written, exit code 1. Each case runs a copy of the program from a folder of its own.
+# The 7-Zip library cannot be used (missing, foreign, incomplete, truncated): the error report names it,
+# the wait window never opens, no archive is written, exit code 1. Each case runs a copy of the program
+# from a folder of its own.
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 
@@ -13,7 +14,7 @@ other_library=$(ldd "$BACKUP_PROGRAM" | awk '$1 ~ /^libz\.so/ { print $3; exit }
 [[ -n $other_library ]] || other_library=$(ldd "$BACKUP_PROGRAM" | awk '$1 ~ /^libm\.so/ { print $3; exit }')
 [[ -f $other_library ]] || fail "no library found to stand in for a foreign 7z.so"
 
-for case in missing foreign incomplete; do
+for case in missing foreign incomplete truncated; do
     dir=$WORK/program-$case
     mkdir "$dir"
     cp "$BACKUP_PROGRAM" "$dir/"
@@ -27,6 +28,11 @@ for case in missing foreign incomplete; do
         # CreateObject but no GetHandlerProperty: not a format library.
         ln -s "$BACKUP_BIN_DIR/stub-engines/no-handler-property/7z.so" "$dir/7z.so"
         text="7z.so is not a Format library."
+        ;;
+    truncated)
+        # A copy cut short (a download or a copy that broke off): refused, where the loader would fault.
+        head -c 1000000 "$BACKUP_BIN_DIR/7z.so" >"$dir/7z.so"
+        text="Error loading library 7z.so."
         ;;
     esac
     note "7z.so $case: \"$text\""

@@ -54,4 +54,12 @@ ln -s ../drive_e "$PREFIX/dosdevices/e:"
 EXPECTED=()
 run_successful_backup 'E:\empresa1' "$PREFIX/drive_e/empresa1"
 
+note 'a host path through a link to drive_c (ln -s drive_c ~/empresa), with Wine'"'"'s usual Z: for the root:'
+note 'the drive is C:, which holds the directory, so the shared tables and templates come along'
+ln -s / "$PREFIX/dosdevices/z:"
+ln -s "$DRIVE_C" "$HOME/empresa"
+EXPECTED=()
+expect_lumo_firma3 "$DRIVE_C"
+run_successful_backup "$HOME/empresa/lumo/firma3" "$DRIVE_C/lumo/firma3"
+
 note passed

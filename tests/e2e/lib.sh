@@ -77,8 +77,8 @@ e2e_end() {
     fi
 }
 
-# The date stamp the program is expected to use: the locale's short date with every "/" removed.
-date_stamp() { date +%x | tr -d /; }
+# The date stamp the program is expected to use: the locale's short date with every "/" and "\" removed.
+date_stamp() { date +%x | tr -d '/\\'; }
 
 # program_start [--program PATH] [--no-file-override] [--display DISPLAY] [--cwd DIR] ARG...: starts
 # the program in the background in an empty working folder; its standard error goes to $STDERR.

@@ -5,10 +5,13 @@
 #include <QProcess>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +90,56 @@ ScopedEnv::~ScopedEnv()
         qputenv(fName, *fPrevious);
     else
         qunsetenv(fName);
+}
+
+namespace {
+
+// The calling thread's capability sets, through the system calls (no libcap needed).
+struct Capabilities {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+
+    bool get() { return ::syscall(SYS_capget, &header, data) == 0; }
+    bool set() { return ::syscall(SYS_capset, &header, data) == 0; }
+};
+
+constexpr uint32_t kFileOverrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+} // namespace
+
+ScopedNoFileOverride::ScopedNoFileOverride()
+{
+    Capabilities caps;
+    if (!caps.get())
+        return;
+    fEffective[0] = caps.data[0].effective;
+    fEffective[1] = caps.data[1].effective;
+    caps.data[0].effective &= ~kFileOverrides;
+    fDropped = caps.set();
+}
+
+ScopedNoFileOverride::~ScopedNoFileOverride()
+{
+    Capabilities caps;
+    if (!fDropped || !caps.get())
+        return;
+    caps.data[0].effective = fEffective[0];
+    caps.data[1].effective = fEffective[1];
+    if (!caps.set())
+        ADD_FAILURE() << "cannot take back the file capabilities";
+}
+
+bool ScopedNoFileOverride::permissionsApply()
+{
+    QTemporaryDir folder;
+    const QByteArray closed = QFile::encodeName(folder.path()) + "/closed";
+    if (::mkdir(closed.constData(), 0) != 0)
+        return false;
+    DIR* dir = ::opendir(closed.constData());
+    const bool stopped = !dir && errno == EACCES;
+    if (dir)
+        ::closedir(dir);
+    return stopped;
 }
 
 TempWinePrefix::TempWinePrefix() : fPrefixVariable("WINEPREFIX", QFile::encodeName(fDirectory.path()))

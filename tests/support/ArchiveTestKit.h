@@ -47,6 +47,25 @@ private:
     std::optional<QByteArray> fPrevious;
 };
 
+// While it lives, the calling thread obeys file permissions even as root, as a user's
+// program does: the capabilities that bypass them (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH)
+// leave its effective set, and come back afterwards.
+class ScopedNoFileOverride {
+public:
+    ScopedNoFileOverride();
+    ~ScopedNoFileOverride();
+    ScopedNoFileOverride(const ScopedNoFileOverride&) = delete;
+    ScopedNoFileOverride& operator=(const ScopedNoFileOverride&) = delete;
+
+    // Whether a directory of mode 0 now stops this thread (false where the capabilities
+    // could not be dropped).
+    static bool permissionsApply();
+
+private:
+    bool fDropped = false;
+    uint32_t fEffective[2] = {};
+};
+
 // A Wine prefix in a temporary directory with C: linked to its drive_c, set as
 // WINEPREFIX while it lives (the previous value comes back afterwards).
 class TempWinePrefix {

@@ -183,7 +183,7 @@ struct StampCase {
     const char* stamp;
 };
 
-TEST(DateStamp, IsTheShortDateWithoutSlashes)
+TEST(DateStamp, IsTheShortDateWithoutSlashesOrBackslashes)
 {
     const QDate december12(2026, 12, 12), march5(2026, 3, 5);
     const StampCase cases[] = {
@@ -198,6 +198,10 @@ TEST(DateStamp, IsTheShortDateWithoutSlashes)
         {nullptr, "%d//%m//%Y", march5, "05032026"},          // adjacent "/" both go
         {nullptr, "%e.%m.%Y.", march5, "5.03.2026."},
         {nullptr, "", march5, "3526"},                        // the default m/d/yy
+        // "\\" is a separator too: the stamp is part of a file name, never a path
+        {"backslash.UTF-8", nullptr, march5, "05....03"},     // its d_fmt: %d\..\..\%m
+        {nullptr, "%d\\%m\\%Y", march5, "05032026"},
+        {nullptr, "%d\\..\\%m/../%y", march5, "05..03..26"},
     };
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.locale ? c.locale : c.dateFormat);
@@ -251,6 +255,20 @@ protected:
         BackupArchive = nullptr; // what the module's finalisation does at the program's end
     }
 
+    // A company of the first layout, C:\lumo\firma3, with something for each kind of request
+    // (shared tables, reports, users, templates, company tables, an XML folder); its items.
+    QStringList writeFirstLayoutCompany() const
+    {
+        prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
+        prefix.writeFile(w("C:\\lumo\\RUKREL.DAT"), "reports");
+        prefix.writeFile(w("C:\\lumo\\siuser.dat"), "users");
+        prefix.writeFile(w("C:\\ruk\\RDBF\\r.fr3"), "template");
+        prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
+        prefix.writeFile(w("C:\\lumo\\firma3\\nfe\\n.xml"), "<nfe/>");
+        return {w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"), w("lumo/firma3/nfe/n.xml"),
+                w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")};
+    }
+
     testkit::TempWinePrefix prefix;
     std::unique_ptr<TApplication> application = std::make_unique<TApplication>();
     testkit::DialogAnswerer answerer;
@@ -261,15 +279,12 @@ protected:
 
 TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
 {
-    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
-    prefix.writeFile(w("C:\\lumo\\RUKREL.DAT"), "reports");
-    prefix.writeFile(w("C:\\lumo\\siuser.dat"), "users");
+    QStringList items = writeFirstLayoutCompany();
     prefix.writeFile(w("C:\\lumo\\notes.txt"), "not in the plan");
     prefix.writeFile(w("C:\\lumo\\firma2\\other.dbf"), "another company");
-    prefix.writeFile(w("C:\\ruk\\RDBF\\r.fr3"), "template");
-    prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
-    prefix.writeFile(w("C:\\lumo\\firma3\\nfe\\n.xml"), "<nfe/>");
     prefix.writeFile(w("C:\\lumo\\firma3\\cancel\\c.xml"), "<cancel/>");
+    items.append(w("lumo/firma3/cancel/c.xml"));
+    items.sort();
     prefix.writeFile(w("C:\\lumo\\firma3\\sub\\deep.dbf"), "below a plan directory");
     prefix.makeDirectory(w("C:\\lumo\\firma3\\old.dbf")); // a directory named like the mask
 
@@ -285,9 +300,7 @@ TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
     EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
 
     const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
-    EXPECT_EQ(testkit::archivePaths(archive), (QStringList{w("lumo/RUKREL.DAT"), w("lumo/a.dbf"), w("lumo/firma3/b.dbf"),
-                                               w("lumo/firma3/cancel/c.xml"), w("lumo/firma3/nfe/n.xml"),
-                                               w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")}));
+    EXPECT_EQ(testkit::archivePaths(archive), items);
     EXPECT_TRUE(testkit::testArchive(archive).succeeded());
     EXPECT_FALSE(frmBackup->isVisible()) << "the show handler closes the form";
 }
@@ -315,6 +328,50 @@ TEST_F(BackupRunTest, HostPathArgumentIsTakenInItsWindowsForm)
     start({QFile::decodeName(prefix.hostPath(w("C:\\lumo\\firma12"))) + u'/'});
     EXPECT_EQ(frmBackup->Outcome, roSucceeded);
     EXPECT_EQ(testkit::archivePaths(archiveIn(w("C:\\lumo\\firma12"))), QStringList{w("lumo/firma12/b.dbf")});
+}
+
+// A host path belongs to the drive that holds the directory itself, whatever links lead
+// to it (the prefix also has Wine's usual Z: for the root): the argument through a link
+// to drive_c; the prefix reached through a link, as a home under /var/home is; a link to
+// drive_c whose own name says "lumo", to a company of the second product.
+TEST_F(BackupRunTest, HostPathArgumentTakesTheDriveThatHoldsTheDirectory)
+{
+    const QStringList firma3Items = writeFirstLayoutCompany();
+    prefix.writeFile(w("C:\\tandel\\t.dbf"), "shared table");
+    prefix.writeFile(w("C:\\tandel\\firma1\\f.dbf"), "company table");
+    const QByteArray root = prefix.root();
+    for (const auto& [target, link] : {std::pair<QByteArray, QByteArray>{"/", root + "/dosdevices/z:"},
+                                       {prefix.driveC(), root + "/empresa"},
+                                       {".", root + "/casa"},
+                                       {"drive_c", root + "/lumo-dados"}})
+        ASSERT_EQ(::symlink(target.constData(), link.constData()), 0) << link.constData();
+
+    const struct {
+        QByteArray argument;
+        std::optional<QByteArray> winePrefix; // else the prefix's own path
+        const char* directory;
+        QStringList items;
+    } cases[] = {
+        {root + "/empresa/lumo/firma3", std::nullopt, "C:\\lumo\\firma3", firma3Items},
+        {prefix.driveC() + "/lumo/firma3", root + "/casa", "C:\\lumo\\firma3", firma3Items},
+        {root + "/lumo-dados/tandel/firma1/", std::nullopt, "C:\\tandel\\firma1",
+         {w("ruk/RDBF/r.fr3"), w("tandel/firma1/f.dbf"), w("tandel/t.dbf")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        std::optional<testkit::ScopedEnv> prefixThroughLink;
+        if (c.winePrefix)
+            prefixThroughLink.emplace("WINEPREFIX", c.winePrefix);
+        application = std::make_unique<TApplication>();
+        answerer.seen.clear();
+        start({QFile::decodeName(c.argument)});
+        ASSERT_EQ(answerer.seen.size(), 1u);
+        EXPECT_EQ(answerer.seen[0].text, w("Fim da Compressão"));
+        EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+        const QByteArray archive = archiveIn(w(c.directory));
+        EXPECT_EQ(testkit::archivePaths(archive), c.items);
+        ::unlink(archive.constData());
+    }
 }
 
 TEST_F(BackupRunTest, NoDirectoryOnlyAsksForIt)
@@ -366,6 +423,29 @@ TEST_F(BackupRunTest, HostPathOnNoDriveFailsBeforeTheWriter)
     EXPECT_EQ(frmBackup->Outcome, roFailed);
     EXPECT_FALSE(stateAfterCreate.writerHeld);
     EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+}
+
+// A locale whose short date holds "\\" and "..": the archive is still a file of the company
+// directory, not of a folder above it.
+TEST_F(BackupRunTest, DateStampOfAnyLocaleNamesAFileOfTheCompanyDirectory)
+{
+    struct SavedSettings {
+        TFormatSettings settings = FormatSettings;
+        ~SavedSettings() { FormatSettings = settings; }
+    } saved;
+    FormatSettings = TFormatSettings::Create("backslash.UTF-8");
+    ASSERT_TRUE(DateTimeToString(FormatSettings.ShortDateFormat, QDateTime::currentDateTime()).contains(u'\\'))
+        << "LOCPATH must hold backslash.UTF-8";
+    prefix.writeFile(w("C:\\lumo\\firma3\\b.dbf"), "company table");
+
+    start({w("C:\\lumo\\firma3")});
+
+    EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+    const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
+    EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo\\firma3"))),
+              (QList<QByteArray>{"b.dbf", archive.mid(archive.lastIndexOf('/') + 1)}));
+    EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo"))), QList<QByteArray>{"firma3"});
+    EXPECT_EQ(testkit::archivePaths(archive), QStringList{w("lumo/firma3/b.dbf")});
 }
 
 // ---- the form ----

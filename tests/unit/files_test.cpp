@@ -194,7 +194,9 @@ TEST_F(WinePrefix, DriveLinkNamedInUpperCaseAndDanglingDrive)
     // A drive whose link points nowhere exists, but holds nothing.
     makeLink(base + "/gone", devices + "/f:");
     EXPECT_EQ(*hostPathOf(QStringLiteral("F:\\dados")), devices + "/f:/dados");
-    EXPECT_TRUE(findFiles(QStringLiteral("F:\\"), QStringLiteral("*")).empty());
+    const DirectoryListing onDangling = findFiles(QStringLiteral("F:\\"), QStringLiteral("*"));
+    EXPECT_TRUE(onDangling.files.empty());
+    EXPECT_EQ(onDangling.error, 0) << "a missing directory is no error";
 }
 
 TEST(WinePrefixDefault, WithoutDosdevicesOnlyZIsTheRoot)
@@ -265,6 +267,51 @@ TEST_F(WinePrefix, WindowsFormOfHostPathsLongestLinkFirst)
     EXPECT_EQ(*windowsPathOf("../x.dbf"), QStringLiteral("C:\\x.dbf"));
     EXPECT_EQ(chdir(saved), 0);
     free(saved);
+}
+
+// Drives are found by the identity of the directory their link leads to, as Wine finds
+// them: any link to a drive's root, and a prefix reached through a link, still lead to the
+// drive; the names after the root are kept as written.
+TEST_F(WinePrefix, WindowsFormByTheIdentityOfTheDrivesRoot)
+{
+    makeLink("/", devices + "/z:");
+    makeDirectory(driveC + "/lumo");
+    makeDirectory(driveC + "/lumo/firma3");
+    makeDirectory(base + "/real");
+    makeLink(base + "/real", devices + "/r:");
+    makeLink(base + "/real", devices + "/s:");       // two letters for one root: the first
+    makeLink(base + "/gone", devices + "/g:");       // dangling: the root of nothing
+    makeLink(driveC, base + "/empresa");             // ln -s ~/.wine/drive_c ~/empresa
+    makeLink("prefix", base + "/casa");              // the prefix reached through a link
+    makeLink(driveC + "/lumo", base + "/atalho");    // a link to a folder below a root
+
+    const struct {
+        QByteArray hostPath;
+        const char* expected;
+    } cases[] = {
+        {base + "/empresa/lumo/firma3", "C:\\lumo\\firma3"},
+        {base + "/empresa", "C:\\"},
+        {base + "/empresa/Nova Pasta/x.dbf", "C:\\Nova Pasta\\x.dbf"}, // need not exist
+        {base + "/casa/drive_c/lumo/firma3", "C:\\lumo\\firma3"},
+        {base + "/casa/dosdevices/c:/lumo", "C:\\lumo"},
+        {base + "/real/a", "R:\\a"},
+        {base + "/gone/a", nullptr},                                      // only Z: reaches it
+        {base + "/atalho/firma3", nullptr},                               // as Wine maps it: Z:
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hostPath.constData());
+        const std::optional<QString> windows = windowsPathOf(c.hostPath);
+        ASSERT_TRUE(windows);
+        if (c.expected)
+            EXPECT_EQ(*windows, QString::fromUtf8(c.expected));
+        else
+            EXPECT_EQ(*windows, QStringLiteral("Z:") + QString::fromUtf8(c.hostPath).replace(u'/', u'\\'));
+    }
+
+    // The same through a prefix variable that itself runs through the link.
+    testkit::ScopedEnv prefixThroughLink("WINEPREFIX", base + "/casa");
+    EXPECT_EQ(*windowsPathOf(driveC + "/lumo/firma3"), QStringLiteral("C:\\lumo\\firma3"));
+    EXPECT_EQ(*windowsPathOf(base + "/real"), QStringLiteral("R:\\"));
 }
 
 TEST_F(WinePrefix, NoDriveReachesAPathOutsideTheLinks)
@@ -379,7 +426,13 @@ protected:
     }
     std::vector<FoundFile> find(const char* mask, const char* directory = "C:\\dados")
     {
-        return findFiles(QString::fromUtf8(directory), QString::fromUtf8(mask));
+        const DirectoryListing listing = findFiles(QString::fromUtf8(directory), QString::fromUtf8(mask));
+        EXPECT_EQ(listing.error, 0) << directory << ": " << strerror(listing.error);
+        return listing.files;
+    }
+    int errorListing(const char* directory)
+    {
+        return findFiles(QString::fromUtf8(directory), QStringLiteral("*")).error;
     }
     QByteArray dir;
 };
@@ -472,7 +525,7 @@ TEST(FileSearchNoBirthTime, CreationTimeFallsBackToChangeTime)
     const QByteArray homePath = home.path();
     testkit::ScopedEnv noPrefix("WINEPREFIX", std::nullopt);
     testkit::ScopedEnv homeEnv("HOME", homePath);
-    const std::vector<FoundFile> found = findFiles(QStringLiteral("Z:\\proc\\self"), QStringLiteral("status"));
+    const std::vector<FoundFile> found = findFiles(QStringLiteral("Z:\\proc\\self"), QStringLiteral("status")).files;
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].creationTime, fileTimeOf(status.stx_ctime.tv_sec, status.stx_ctime.tv_nsec));
     EXPECT_GT(found[0].creationTime, fileTimeOf(0, 0));
@@ -549,54 +602,79 @@ TEST_F(FileSearch, DirectoryFoundRegardlessOfCase)
     EXPECT_EQ(found[0].hostPath, onC("dados/NFe/n1.XML"));
 }
 
-TEST_F(FileSearch, DirectoriesThatCannotBeListedGiveNothing)
+// A missing directory, like no match, is no error (find() checks that none is given).
+TEST_F(FileSearch, MissingDirectoriesGiveNothing)
 {
     writeFile(dir + "/a.dbf");
-    for (const char* directory : {"C:\\falta", "C:\\dados\\a.dbf", "C:\\dados\\a.dbf\\sub", "Q:\\dados", "dados"})
+    makeLink("nowhere", dir + "/dangling");
+    for (const char* directory : {"C:\\falta", "C:\\dados\\a.dbf", "C:\\dados\\a.dbf\\sub", "Q:\\dados", "dados",
+                                  "C:\\dados\\dangling"})
         EXPECT_TRUE(find("*", directory).empty()) << directory;
     EXPECT_TRUE(find("*.xml").empty());
 }
 
-TEST_F(FileSearch, UnreadableDirectoryGivesNothing)
+// A directory that is there but cannot be listed gives the system's reason.
+TEST_F(FileSearch, DirectoriesThatCannotBeListedGiveTheReason)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+    makeLink("loop", dir + "/loop");
+    EXPECT_EQ(errorListing("C:\\dados\\loop"), ELOOP);
+    EXPECT_EQ(errorListing("C:\\dados\\loop\\sub"), ELOOP);
+
     makeDirectory(dir + "/fechado");
     writeFile(dir + "/fechado/a.dbf");
+    makeDirectory(dir + "/fechado/nfe");
     ASSERT_EQ(chmod((dir + "/fechado").constData(), 0), 0);
-    EXPECT_TRUE(find("*", "C:\\dados\\fechado").empty());
+    {
+        testkit::ScopedNoFileOverride asAUser;
+        if (testkit::ScopedNoFileOverride::permissionsApply()) {
+            EXPECT_EQ(errorListing("C:\\dados\\fechado"), EACCES);
+            EXPECT_EQ(errorListing("C:\\dados\\fechado\\nfe"), EACCES);
+        } else {
+            ADD_FAILURE() << "file permissions cannot be made to apply here";
+        }
+    }
     chmod((dir + "/fechado").constData(), 0755);
 }
 
 // ---- System error texts ------------------------------------------------------------
 
+// The operating system's numbers and the engine's result codes are read apart: a
+// positive result code (S_FALSE) is no errno value.
 TEST(SystemErrors, TextsOfErrnoValuesAndEngineCodes)
 {
     const QString noEntry = QString::fromLocal8Bit(strerror(ENOENT));
     ASSERT_FALSE(noEntry.isEmpty());
+    enum Kind { errnoValue, resultCode };
     const struct {
+        Kind kind;
         uint32_t code;
         QString text;
     } cases[] = {
-        {ENOENT, noEntry},
-        {0x88000002, noEntry},
-        {0x8800001C, QString::fromLocal8Bit(strerror(ENOSPC))},
-        {EACCES, QString::fromLocal8Bit(strerror(EACCES))},
-        {0x80004005, QStringLiteral("Unspecified error")},
-        {0x80004004, QStringLiteral("Operation aborted")},
-        {0x80004001, QStringLiteral("Not implemented")},
-        {0x80004002, QStringLiteral("No such interface supported")},
-        {0x8007000E, QStringLiteral("Not enough memory resources are available to complete this operation")},
-        {0x80070057, QStringLiteral("The parameter is incorrect")},
-        {0x80040111, QStringLiteral("ClassFactory cannot supply requested class")},
-        {9999, QString()},       // no such errno
-        {0x88009999, QString()},
-        {0x80004003, QString()}, // a COM code the engine does not return
-        {0x80070005, QString()},
-        {0xFFFFFFFF, QString()},
+        {errnoValue, ENOENT, noEntry},
+        {resultCode, 0x88000002, noEntry},
+        {resultCode, 0x8800001C, QString::fromLocal8Bit(strerror(ENOSPC))},
+        {errnoValue, EACCES, QString::fromLocal8Bit(strerror(EACCES))},
+        {errnoValue, EPERM, QString::fromLocal8Bit(strerror(EPERM))},
+        {resultCode, 0x80004005, QStringLiteral("Unspecified error")},
+        {resultCode, 0x80004004, QStringLiteral("Operation aborted")},
+        {resultCode, 0x80004001, QStringLiteral("Not implemented")},
+        {resultCode, 0x80004002, QStringLiteral("No such interface supported")},
+        {resultCode, 0x8007000E, QStringLiteral("Not enough memory resources are available to complete this operation")},
+        {resultCode, 0x80070057, QStringLiteral("The parameter is incorrect")},
+        {resultCode, 0x80040111, QStringLiteral("ClassFactory cannot supply requested class")},
+        {errnoValue, 9999, QString()},       // no such errno
+        {errnoValue, 0, QString()},
+        {resultCode, 0x88009999, QString()},
+        {resultCode, 0x80004003, QString()}, // a COM code the engine does not return
+        {resultCode, 0x80070005, QString()},
+        {resultCode, 0xFFFFFFFF, QString()},
+        {resultCode, 0, QString()},          // S_OK
+        {resultCode, 1, QString()},          // S_FALSE, not EPERM's "Operation not permitted"
+        {resultCode, 2, QString()},          // nor ENOENT's text
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SysErrorMessage(c.code), c.text) << std::hex << c.code;
+        EXPECT_EQ(c.kind == errnoValue ? SysErrorMessage(int(c.code)) : ResultCodeMessage(c.code), c.text)
+            << std::hex << c.code;
 }
 
 TEST(SystemErrors, Trimming)

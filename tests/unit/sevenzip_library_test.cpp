@@ -1,4 +1,5 @@
 // Loading and unloading the engine library behind the archive writer.
+#include "platform/sevenzip/EngineLibrary.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/vcl/SysUtils.h"
 #include "support/ArchiveTestKit.h"
@@ -55,6 +56,45 @@ TEST(SevenZipLibrary, ReportsALibraryThatCannotBeLoaded)
     notAnObject.write("not a shared object");
     notAnObject.close();
     EXPECT_EQ(loadError(QFile::encodeName(notAnObject.fileName())), u"Error loading library 7z.so");
+}
+
+// A damaged library is refused before the loader maps it: a truncated file made the
+// loader fault (SIGBUS) inside dlopen.
+TEST(SevenZipLibrary, ReportsATruncatedLibraryInsteadOfCrashing)
+{
+    const QByteArray engine = QFile::encodeName(QFile(QFile::decodeName(testkit::programsDirectory() + "/7z.so")).symLinkTarget());
+    const QByteArray whole = testkit::readHostFile(engine);
+    ASSERT_GT(whole.size(), 2 << 20);
+    QTemporaryDir folder;
+    const QByteArray truncated = QFile::encodeName(folder.path()) + "/7z.so";
+    for (const qsizetype size : {qsizetype(1) << 20, whole.size() / 2, qsizetype(64)}) {
+        SCOPED_TRACE(size);
+        testkit::writeHostFile(truncated, whole.left(size));
+        EXPECT_EQ(loadError(truncated), u"Error loading library 7z.so");
+        EXPECT_FALSE(isMapped(truncated));
+    }
+}
+
+// The first library that is there is the one: when it cannot be loaded, the search does
+// not go on to another (as the platform's loader stops at the first file it finds).
+TEST(SevenZipLibrary, TheFirstLibraryThereIsTheOneLoaded)
+{
+    const QByteArray engine = QFile::encodeName(QFile(QFile::decodeName(testkit::programsDirectory() + "/7z.so")).symLinkTarget());
+    QTemporaryDir folder;
+    const QByteArray base = QFile::encodeName(folder.path());
+    testkit::writeHostFile(base + "/text/7z.so", "not a shared object");
+    testkit::writeHostFile(base + "/truncated/7z.so", testkit::readHostFile(engine).left(1 << 20));
+    for (const QByteArray& unusable : {base + "/text/7z.so", base + "/truncated/7z.so"}) {
+        SCOPED_TRACE(unusable.toStdString());
+        try {
+            sevenzip::EngineLibrary::load({unusable, engine}, QStringLiteral("7z.so"));
+            ADD_FAILURE() << "went on to the next library";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message, u"Error loading library 7z.so");
+        }
+    }
+    // Nothing there: the next place is tried.
+    EXPECT_TRUE(sevenzip::EngineLibrary::load({base + "/missing/7z.so", engine}, QStringLiteral("7z.so")));
 }
 
 // A library without the engine's entry points or with another interface layout is

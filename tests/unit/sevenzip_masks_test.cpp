@@ -1,6 +1,7 @@
 // Collecting files into the writer's batch by directory and mask.
 #include "platform/files/WinPath.h"
 #include "platform/sevenzip/SevenZip.h"
+#include "platform/vcl/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -93,20 +94,53 @@ TEST_F(SevenZipMasks, TakesRegularFilesOnly)
     EXPECT_TRUE(byName["link.dbf"].hostPath().endsWith("/link.dbf"));
 }
 
-TEST_F(SevenZipMasks, ADirectoryThatCannotBeListedAddsNothing)
+// A missing directory adds nothing: companies without some of the plan's folders rely
+// on it. One that is there but cannot be listed (a link loop, no permission, also met
+// while recursing) is an error that names it with the system's reason.
+TEST_F(SevenZipMasks, AMissingDirectoryAddsNothingOneThatCannotBeListedIsAnError)
 {
     prefix.writeFile(QStringLiteral("C:\\file.dbf"), "not a directory");
-    const QByteArray locked = prefix.makeDirectory(QStringLiteral("C:\\locked"));
-    prefix.writeFile(QStringLiteral("C:\\locked\\a.dbf"), "a");
+    const QByteArray locked = prefix.makeDirectory(QStringLiteral("C:\\tree\\locked"));
+    prefix.writeFile(QStringLiteral("C:\\tree\\locked\\a.dbf"), "a");
+    prefix.writeFile(QStringLiteral("C:\\tree\\t.dbf"), "t");
     ASSERT_EQ(::chmod(locked.constData(), 0), 0);
-    QStringList directories{"C:\\nowhere", "Q:\\lumo", "C:\\file.dbf", "lumo"};
-    if (::geteuid() != 0)
-        directories.append(QStringLiteral("C:\\locked")); // root lists it anyway
-    for (const QString& directory : directories) {
-        SCOPED_TRACE(directory.toStdString());
-        EXPECT_EQ(collect(directory, QStringLiteral("*")), QStringList());
+    // Only searchable: RDBF inside can be opened, but "rdbf" not looked up regardless of case.
+    const QByteArray searchOnly = prefix.makeDirectory(QStringLiteral("C:\\ruk"));
+    prefix.writeFile(QStringLiteral("C:\\ruk\\RDBF\\r.fr3"), "r");
+    ASSERT_EQ(::chmod(searchOnly.constData(), 0111), 0);
+    ASSERT_EQ(::symlink("loop", prefix.hostPath(QStringLiteral("C:\\loop")).constData()), 0);
+    ASSERT_EQ(::symlink("nowhere", prefix.hostPath(QStringLiteral("C:\\dangling")).constData()), 0);
+    for (const char* directory : {"C:\\nowhere", "Q:\\lumo", "C:\\file.dbf", "lumo", "C:\\dangling"}) {
+        SCOPED_TRACE(directory);
+        EXPECT_EQ(collect(QString::fromUtf8(directory), QStringLiteral("*")), QStringList());
     }
+
+    ScopedNoFileOverride asAUser;
+    ASSERT_TRUE(ScopedNoFileOverride::permissionsApply());
+    const struct {
+        const char* directory;
+        bool recurse;
+        const char* error;
+    } cases[] = {
+        {"C:\\loop", false, "Cannot list directory \"C:\\loop\". Too many levels of symbolic links"},
+        {"C:\\tree\\LOCKED\\", false, "Cannot list directory \"C:\\tree\\LOCKED\". Permission denied"},
+        {"c:\\TREE", true, "Cannot list directory \"c:\\TREE\\locked\". Permission denied"},
+        {"C:\\ruk\\rdbf", false, "Cannot list directory \"C:\\ruk\\rdbf\". Permission denied"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.directory);
+        const std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
+        try {
+            writer->AddMatchingFiles(QString::fromUtf8(row.directory), QStringLiteral("f"), QStringLiteral("*.dbf"),
+                                     row.recurse);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message, QString::fromUtf8(row.error));
+        }
+    }
+    EXPECT_EQ(collect(QStringLiteral("C:\\ruk\\RDBF"), QStringLiteral("*.fr*")), QStringList{"f\\r.fr3"});
     ::chmod(locked.constData(), 0755);
+    ::chmod(searchOnly.constData(), 0755);
 }
 
 // Requests in the order made, within one the masks in order, for each mask the files

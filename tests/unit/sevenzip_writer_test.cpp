@@ -254,7 +254,7 @@ TEST_F(SevenZipFailingSave, ReportsAnEngineObjectThatCannotBeCreated)
                                     false);
     constexpr uint32_t kClassNotAvailable = 0x80040111; // CreateObject's answer for a class it lacks
     EXPECT_EQ(saveError(*unknownFormat, QStringLiteral("C:\\data\\backup.7z")),
-              files::SysErrorMessage(kClassNotAvailable));
+              files::ResultCodeMessage(kClassNotAvailable));
 }
 
 // The engine's write fails midway (the file size limit stands in for a full disk).

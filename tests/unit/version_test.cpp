@@ -2,6 +2,7 @@
 // any file, and turned into the version text.
 #include "utiAguardeGeral.h"
 #include "platform/version/ElfVersion.h"
+#include "support/ArchiveTestKit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -230,6 +231,7 @@ TEST_F(VersionRecord, UnreadableFileGivesEmptyText)
 {
     const QString path = write("locked", buildElf({}, {versionNote({1, 2, 3, 4}, false)}).bytes);
     QFile::setPermissions(path, QFileDevice::Permissions());
+    testkit::ScopedNoFileOverride asAUser; // root reads any file otherwise
     QFile probe(path);
     if (probe.open(QIODevice::ReadOnly))
         GTEST_SKIP() << "running with rights that read any file";

@@ -1,6 +1,7 @@
 #pragma once
 // A directory's entries in the order the file system lists them, "." and ".." left out.
 #include <QByteArray>
+#include <cerrno>
 #include <dirent.h>
 #include <optional>
 
@@ -8,7 +9,7 @@ namespace files {
 
 class DirectoryReader {
 public:
-    explicit DirectoryReader(const QByteArray& path) : fDir(opendir(path.constData())) {}
+    explicit DirectoryReader(const QByteArray& path) : fDir(opendir(path.constData())), fError(fDir ? 0 : errno) {}
     ~DirectoryReader()
     {
         if (fDir)
@@ -19,13 +20,19 @@ public:
 
     bool isOpen() const { return fDir != nullptr; }
     int fd() const { return dirfd(fDir); }
+    // Why the directory could not be opened or read to its end (errno); 0 while it could.
+    int error() const { return fError; }
 
     std::optional<QByteArray> next()
     {
         while (fDir) {
+            errno = 0; // readdir leaves it alone at the end, and sets it on a failure
             const dirent* entry = readdir(fDir);
-            if (!entry)
+            if (!entry) {
+                if (errno != 0)
+                    fError = errno;
                 return std::nullopt;
+            }
             QByteArray name(entry->d_name);
             if (name != "." && name != "..")
                 return name;
@@ -35,6 +42,7 @@ public:
 
 private:
     DIR* fDir;
+    int fError;
 };
 
 } // namespace files

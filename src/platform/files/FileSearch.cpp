@@ -4,6 +4,7 @@
 #include "platform/files/WinPath.h"
 
 #include <QList>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -92,15 +93,18 @@ bool matchesMask(const QString& name, const QString& mask)
     return globMatches(foldedCodePoints(name), foldedMask(mask));
 }
 
-std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString& mask)
+DirectoryListing findFiles(const QString& windowsDirectory, const QString& mask)
 {
-    const std::optional<QByteArray> directory = hostPathOf(windowsDirectory);
-    return directory ? findFilesIn(*directory, mask) : std::vector<FoundFile>{};
+    int lookupError = 0;
+    const std::optional<QByteArray> directory = hostPathOf(windowsDirectory, &lookupError);
+    if (lookupError != 0)
+        return DirectoryListing{{}, lookupError}; // it may be there under a name not looked up
+    return directory ? findFilesIn(*directory, mask) : DirectoryListing{}; // a drive without a link
 }
 
-std::vector<FoundFile> findFilesIn(const QByteArray& hostDirectory, const QString& mask)
+DirectoryListing findFilesIn(const QByteArray& hostDirectory, const QString& mask)
 {
-    std::vector<FoundFile> found;
+    DirectoryListing listing;
     const QList<uint> folded = foldedMask(mask); // once, not for every entry
     DirectoryReader reader(hostDirectory);
     const QByteArray prefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
@@ -111,9 +115,11 @@ std::vector<FoundFile> findFilesIn(const QByteArray& hostDirectory, const QStrin
         struct statx status;
         if (!statusOf(reader.fd(), entryName->constData(), status))
             continue; // nothing known of it, and it could not be opened either
-        found.push_back(foundFileOf(name, prefix + *entryName, status));
+        listing.files.push_back(foundFileOf(name, prefix + *entryName, status));
     }
-    return found;
+    if (reader.error() != ENOENT && reader.error() != ENOTDIR)
+        listing.error = reader.error();
+    return listing;
 }
 
 uint64_t fileTimeOf(int64_t seconds, uint32_t nanoseconds)

@@ -29,15 +29,23 @@ struct FoundFile {
 // "*.*" is every name, with or without a dot, as in the Windows file search.
 bool matchesMask(const QString& name, const QString& mask);
 
+// What a search found, and why the directory could not be listed where it could not.
+struct DirectoryListing {
+    std::vector<FoundFile> files;
+    // errno of a directory that is there but could not be listed (EACCES, EIO, ELOOP,
+    // ...), also partway; 0 when it was listed, or is missing (ENOENT, ENOTDIR: a
+    // missing directory, like no match, is no error).
+    int error = 0;
+};
+
 // Entries of the Windows-form directory whose names match mask, in the order the
-// file system lists them ("." and ".." never). A missing or unreadable directory
-// gives an empty list, not an error. Links are followed: the data is the target's,
-// or the link's own where the target is missing; an entry whose status cannot be
-// read at all is left out.
-std::vector<FoundFile> findFiles(const QString& windowsDirectory, const QString& mask);
+// file system lists them ("." and ".." never). Links are followed: the data is the
+// target's, or the link's own where the target is missing; an entry whose status
+// cannot be read at all is left out.
+DirectoryListing findFiles(const QString& windowsDirectory, const QString& mask);
 // The same in a directory already found on the host (a subdirectory's hostPath): its
 // name is not looked up again, so a "\" in it stays part of the name.
-std::vector<FoundFile> findFilesIn(const QByteArray& hostDirectory, const QString& mask);
+DirectoryListing findFilesIn(const QByteArray& hostDirectory, const QString& mask);
 
 // FILETIME of a Unix time.
 uint64_t fileTimeOf(int64_t seconds, uint32_t nanoseconds);

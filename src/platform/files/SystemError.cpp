@@ -31,7 +31,7 @@ QString comMessage(uint32_t code)
 QString errnoMessage(int error)
 {
     // Only a number the C library knows has a text; for others strerror makes one up.
-    if (!strerrordesc_np(error))
+    if (error <= 0 || !strerrordesc_np(error))
         return {};
     char buffer[256];
     // The text in the user's language where the C library has one.
@@ -51,12 +51,15 @@ QString TrimmedSystemMessage(const QString& text)
     return text.left(length);
 }
 
-QString SysErrorMessage(uint32_t code)
+QString SysErrorMessage(int error)
 {
-    if (code < 0x80000000)
-        return TrimmedSystemMessage(errnoMessage(int(code)));
+    return TrimmedSystemMessage(errnoMessage(error));
+}
+
+QString ResultCodeMessage(uint32_t code)
+{
     if ((code & 0xFFFF0000) == kErrnoHresult)
-        return TrimmedSystemMessage(errnoMessage(int(code & 0xFFFF)));
+        return SysErrorMessage(int(code & 0xFFFF));
     return TrimmedSystemMessage(comMessage(code));
 }
 

@@ -3,11 +3,15 @@
 #include "platform/files/DirectoryReader.h"
 
 #include <QByteArrayList>
+#include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace files {
 
@@ -69,11 +73,10 @@ bool isDirectory(const QByteArray& path)
     return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A drive of the prefix: the link's own path and, for a link, where it points.
+// A drive of the prefix: its letter and the path of its root, the link itself.
 struct Drive {
     char letter; // upper case
     QByteArray linkPath;
-    QByteArray target;
 };
 
 std::optional<QByteArray> dosDevices()
@@ -89,24 +92,31 @@ std::optional<Drive> driveOf(char upperLetter, const std::optional<QByteArray>& 
     if (!devices) {
         // A prefix without drive links: Z: is the root, as in a fresh prefix.
         if (upperLetter == 'Z')
-            return Drive{'Z', "/", "/"};
+            return Drive{'Z', "/"};
         return std::nullopt;
     }
     // Wine names the links in lower case; accept the other case as well.
     for (char letter : {char(upperLetter - 'A' + 'a'), upperLetter}) {
         QByteArray link = *devices + '/' + letter + ':';
-        if (!exists(link))
-            continue;
-        Drive drive{upperLetter, link, link};
-        char buffer[4096];
-        ssize_t length = readlink(link.constData(), buffer, sizeof buffer);
-        if (length > 0 && size_t(length) < sizeof buffer) {
-            QByteArray target(buffer, length);
-            drive.target = normalized(target.startsWith('/') ? target : *devices + '/' + target);
-        }
-        return drive;
+        if (exists(link))
+            return Drive{upperLetter, link};
     }
     return std::nullopt;
+}
+
+// What makes a directory the same one by whatever path it is reached.
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+};
+
+std::optional<Identity> directoryIdentity(const QByteArray& path)
+{
+    struct stat st;
+    if (stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
 }
 
 QByteArray joined(const QByteArray& base, const QByteArrayList& parts)
@@ -118,13 +128,16 @@ QByteArray joined(const QByteArray& base, const QByteArrayList& parts)
 }
 
 // The entry of directory whose name equals name regardless of case, as Wine looks
-// it up when no entry has exactly that name.
-std::optional<QByteArray> entryIgnoringCase(const QByteArray& directory, const QString& name)
+// it up when no entry has exactly that name. error: why a directory that is there
+// could not be listed, else left alone.
+std::optional<QByteArray> entryIgnoringCase(const QByteArray& directory, const QString& name, int& error)
 {
     DirectoryReader reader(directory);
     while (std::optional<QByteArray> entryName = reader.next())
         if (QString::compare(decodeFileName(*entryName), name, Qt::CaseInsensitive) == 0)
             return entryName;
+    if (reader.error() != 0 && reader.error() != ENOENT && reader.error() != ENOTDIR)
+        error = reader.error();
     return std::nullopt;
 }
 
@@ -148,8 +161,9 @@ QStringList componentsOf(QStringView path)
 
 } // namespace
 
-std::optional<QByteArray> hostPathOf(const QString& windowsPath)
+std::optional<QByteArray> hostPathOf(const QString& windowsPath, int* lookupError)
 {
+    int unlistable = 0;
     if (windowsPath.size() < 2 || windowsPath[1] != u':' || windowsPath.contains(QChar(0)))
         return std::nullopt;
     const char16_t letter = windowsPath[0].toUpper().unicode();
@@ -180,7 +194,7 @@ std::optional<QByteArray> hostPathOf(const QString& windowsPath)
             const QByteArray directory = joined(drive->linkPath, parts);
             if (exists(joined(directory, {bytes}))) {
                 present = true;
-            } else if (auto match = entryIgnoringCase(directory, name)) {
+            } else if (auto match = entryIgnoringCase(directory, name, unlistable)) {
                 bytes = *match;
                 present = true;
             }
@@ -188,6 +202,8 @@ std::optional<QByteArray> hostPathOf(const QString& windowsPath)
         parts.append(bytes);
         found.push_back(present);
     }
+    if (lookupError)
+        *lookupError = unlistable;
     return joined(drive->linkPath, parts);
 }
 
@@ -196,33 +212,34 @@ std::optional<QString> windowsPathOf(const QByteArray& hostPath)
     if (hostPath.isEmpty() || hostPath.contains('\0'))
         return std::nullopt;
     const QByteArray path = normalized(absolute(hostPath));
-    auto reaches = [&](const QByteArray& root) {
-        return root == "/" || path == root || path.startsWith(root + '/');
-    };
 
+    // Drives by the directory their link leads to, not by the link's text: a path that
+    // reaches drive_c through another link, or a prefix reached through one, still
+    // finds its drive. The first letter wins where two drives share a root.
     const std::optional<QByteArray> devices = dosDevices();
-    std::optional<char> bestLetter;
-    QByteArray bestRoot;
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        std::optional<Drive> drive = driveOf(letter, devices);
-        if (!drive)
-            continue;
-        for (const QByteArray& root : {normalized(drive->linkPath), drive->target}) {
-            if (reaches(root) && (!bestLetter || root.size() > bestRoot.size())) {
-                bestLetter = letter;
-                bestRoot = root;
+    std::vector<std::pair<char, Identity>> roots;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (const std::optional<Drive> drive = driveOf(letter, devices))
+            if (const std::optional<Identity> root = directoryIdentity(drive->linkPath))
+                roots.emplace_back(letter, *root);
+
+    // The nearest ancestor (or the path itself) that is a drive's root gives the drive;
+    // the rest of the path keeps its own names, whether or not it exists.
+    for (qsizetype end = path.size();; end = std::max<qsizetype>(path.lastIndexOf('/', end - 1), 1)) {
+        if (const std::optional<Identity> directory = directoryIdentity(path.left(end))) {
+            for (const auto& [letter, root] : roots) {
+                if (root != *directory)
+                    continue;
+                QStringList names;
+                for (const QByteArray& part : path.mid(end).split('/'))
+                    if (!part.isEmpty())
+                        names.append(decodeFileName(part));
+                return QString(QChar(letter)) + QStringLiteral(":\\") + names.join(u'\\');
             }
         }
+        if (end == 1)
+            return std::nullopt; // the root reached, and it is no drive's
     }
-    if (!bestLetter)
-        return std::nullopt;
-
-    QString windowsPath = QString(QChar(*bestLetter)) + QStringLiteral(":\\");
-    QStringList names;
-    for (const QByteArray& part : path.mid(bestRoot == "/" ? 1 : bestRoot.size()).split('/'))
-        if (!part.isEmpty())
-            names.append(decodeFileName(part));
-    return windowsPath + names.join(u'\\');
 }
 
 } // namespace files

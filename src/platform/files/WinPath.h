@@ -11,12 +11,15 @@ namespace files {
 // Host path of a Windows-form path. Each component resolves to the entry of exactly
 // that name, else to one whose name matches regardless of case; components that do
 // not exist (a file about to be created) are kept as given. No value when the drive
-// has no link or the path is not in Windows form.
-std::optional<QByteArray> hostPathOf(const QString& windowsPath);
+// has no link or the path is not in Windows form. lookupError, where given, is set
+// to why a directory on the way that is there could not be listed to look a name up
+// regardless of case (errno), else to 0: the path may then miss an entry that exists.
+std::optional<QByteArray> hostPathOf(const QString& windowsPath, int* lookupError = nullptr);
 
-// Windows form of a host path (absolute or relative to the working directory), by
-// the drive links, longest match first, as `winepath -w` does. No value when no
-// drive reaches it.
+// Windows form of a host path (absolute or relative to the working directory), as
+// `winepath -w` gives it: the nearest ancestor that is the very directory a drive's
+// link leads to (same device and inode) gives the drive, whatever links lead there;
+// the rest of the path keeps its own names. No value when no drive reaches it.
 std::optional<QString> windowsPathOf(const QByteArray& hostPath);
 
 // File names on disk are bytes. Valid UTF-8 decodes as such; every byte of a name

@@ -1,7 +1,8 @@
 #pragma once
 // Our declarations of the engine library's binary interface (7-Zip 23 and later on
 // x86-64 Linux): plain C++ virtual calls, every interface starting with the three
-// IUnknown slots and no virtual destructor.
+// IUnknown slots and no virtual destructor. No exception may cross it: every method is
+// noexcept, so every implementation of ours must be, and answers failures with a code.
 #include "platform/sevenzip/Guid.h"
 #include <cstdint>
 
@@ -91,50 +92,51 @@ constexpr GUID IID_IArchiveUpdateCallback = engineInterfaceId(0x06, 0x80);
 constexpr GUID IID_IOutArchive = engineInterfaceId(0x06, 0xA0);
 
 struct IUnknown {
-    virtual HRESULT QueryInterface(const GUID& iid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+    virtual HRESULT QueryInterface(const GUID& iid, void** object) noexcept = 0;
+    virtual ULONG AddRef() noexcept = 0;
+    virtual ULONG Release() noexcept = 0;
 };
 
 struct ISequentialInStream : IUnknown {
-    virtual HRESULT Read(void* data, uint32_t size, uint32_t* processedSize) = 0;
+    virtual HRESULT Read(void* data, uint32_t size, uint32_t* processedSize) noexcept = 0;
 };
 
 struct ISequentialOutStream : IUnknown {
-    virtual HRESULT Write(const void* data, uint32_t size, uint32_t* processedSize) = 0;
+    virtual HRESULT Write(const void* data, uint32_t size, uint32_t* processedSize) noexcept = 0;
 };
 
 struct IOutStream : ISequentialOutStream {
-    virtual HRESULT Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) = 0;
-    virtual HRESULT SetSize(uint64_t newSize) = 0;
+    virtual HRESULT Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept = 0;
+    virtual HRESULT SetSize(uint64_t newSize) noexcept = 0;
 };
 
 struct IProgress : IUnknown {
-    virtual HRESULT SetTotal(uint64_t total) = 0;
-    virtual HRESULT SetCompleted(const uint64_t* completed) = 0;
+    virtual HRESULT SetTotal(uint64_t total) noexcept = 0;
+    virtual HRESULT SetCompleted(const uint64_t* completed) noexcept = 0;
 };
 
 struct IArchiveUpdateCallback : IProgress {
     virtual HRESULT GetUpdateItemInfo(uint32_t index, int32_t* newData, int32_t* newProps,
-                                      uint32_t* indexInArchive) = 0;
-    virtual HRESULT GetProperty(uint32_t index, PROPID propId, PROPVARIANT* value) = 0;
-    virtual HRESULT GetStream(uint32_t index, ISequentialInStream** inStream) = 0;
-    virtual HRESULT SetOperationResult(int32_t operationResult) = 0;
+                                      uint32_t* indexInArchive) noexcept = 0;
+    virtual HRESULT GetProperty(uint32_t index, PROPID propId, PROPVARIANT* value) noexcept = 0;
+    virtual HRESULT GetStream(uint32_t index, ISequentialInStream** inStream) noexcept = 0;
+    virtual HRESULT SetOperationResult(int32_t operationResult) noexcept = 0;
 };
 
 struct IOutArchive : IUnknown {
     virtual HRESULT UpdateItems(ISequentialOutStream* outStream, uint32_t numItems,
-                                IArchiveUpdateCallback* updateCallback) = 0;
-    virtual HRESULT GetFileTimeType(uint32_t* type) = 0;
+                                IArchiveUpdateCallback* updateCallback) noexcept = 0;
+    virtual HRESULT GetFileTimeType(uint32_t* type) noexcept = 0;
 };
 
 struct ISetProperties : IUnknown {
-    virtual HRESULT SetProperties(const wchar_t* const* names, const PROPVARIANT* values, uint32_t count) = 0;
+    virtual HRESULT SetProperties(const wchar_t* const* names, const PROPVARIANT* values,
+                                  uint32_t count) noexcept = 0;
 };
 
 // Entry points of the library.
-using CreateObjectFunc = HRESULT (*)(const GUID* classId, const GUID* interfaceId, void** object);
-using GetPropertyFunc = HRESULT (*)(PROPID propId, PROPVARIANT* value);
-using SysAllocStringFunc = BSTR (*)(const wchar_t* text);
+using CreateObjectFunc = HRESULT (*)(const GUID* classId, const GUID* interfaceId, void** object) noexcept;
+using GetPropertyFunc = HRESULT (*)(PROPID propId, PROPVARIANT* value) noexcept;
+using SysAllocStringFunc = BSTR (*)(const wchar_t* text) noexcept;
 
 } // namespace sevenzip::engine

@@ -1,7 +1,10 @@
 #include "platform/sevenzip/EngineLibrary.h"
+#include "platform/elf/ElfFile.h"
 #include "platform/files/SystemError.h"
 #include "platform/vcl/SysUtils.h"
+#include <cerrno>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,9 +48,21 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::vector<QByteArray>
 {
     void* handle = nullptr;
     for (const QByteArray& candidate : candidates) {
-        handle = dlopen(candidate.constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle)
-            break;
+        if (!candidate.contains('/')) { // the loader's own search
+            handle = dlopen(candidate.constData(), RTLD_NOW | RTLD_LOCAL);
+            if (handle)
+                break;
+            continue;
+        }
+        struct stat entry;
+        if (::lstat(candidate.constData(), &entry) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            continue; // nothing there: the next place
+        // The first file found is the library, as the platform's loader takes it: one
+        // that cannot be loaded is the error, not a reason to look further. A damaged
+        // file is refused before the loader maps it, which would fault on a truncated one.
+        if (elf::isCompleteSharedObject(candidate))
+            handle = dlopen(candidate.constData(), RTLD_NOW | RTLD_LOCAL);
+        break;
     }
     if (!handle)
         throw Exception(QStringLiteral("Error loading library %1").arg(libraryName));
@@ -77,9 +92,9 @@ void* EngineLibrary::createObject(const GUID& classId, const GUID& interfaceId) 
     void* object = nullptr;
     const HRESULT result = fCreateObject(&classId, &interfaceId, &object);
     if (result < 0)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+        raiseEngineError(result);
     if (!object)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(E_NOINTERFACE)));
+        raiseEngineError(E_NOINTERFACE);
     return object;
 }
 
@@ -97,6 +112,16 @@ BSTR EngineLibrary::allocString(const std::wstring& text) const
     std::memcpy(characters, text.data(), bytes);
     characters[text.size()] = L'\0';
     return characters;
+}
+
+void raiseEngineError(HRESULT result)
+{
+    const auto code = static_cast<uint32_t>(result);
+    const QString text = files::ResultCodeMessage(code);
+    if (!text.isEmpty())
+        throw Exception(text);
+    throw Exception(QStringLiteral("The 7-Zip engine failed with code 0x%1")
+                        .arg(QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0'))));
 }
 
 } // namespace sevenzip

@@ -11,10 +11,11 @@ namespace sevenzip {
 
 class EngineLibrary {
 public:
-    // Loads the first candidate that the dynamic loader accepts (a candidate without "/"
-    // goes through the loader's own search) and checks its entry points and interface
-    // layout. Errors name the library by libraryName; the library is unloaded before
-    // every error after a successful load.
+    // Loads the first candidate that is there (a candidate without "/" goes through the
+    // loader's own search); a file that is there but is no complete ELF shared object,
+    // or that the loader refuses, is an error and ends the search. Then checks its
+    // entry points and interface layout. Errors name the library by libraryName; the
+    // library is unloaded before every error after a successful load.
     static std::unique_ptr<EngineLibrary> load(const std::vector<QByteArray>& candidates,
                                                const QString& libraryName);
     ~EngineLibrary(); // unloads
@@ -35,5 +36,9 @@ private:
     engine::CreateObjectFunc fCreateObject = nullptr;
     engine::SysAllocStringFunc fSysAllocString = nullptr;
 };
+
+// A failed engine call's error: the text of its result code, or the code itself where
+// there is none (S_FALSE and the other success codes, codes the system has no words for).
+[[noreturn]] void raiseEngineError(engine::HRESULT result);
 
 } // namespace sevenzip

@@ -9,15 +9,16 @@ using namespace engine;
 
 InFileStream::~InFileStream()
 {
-    ::close(fFd);
+    if (fFd >= 0)
+        ::close(fFd);
 }
 
-HRESULT InFileStream::QueryInterface(const GUID& iid, void** object)
+HRESULT InFileStream::QueryInterface(const GUID& iid, void** object) noexcept
 {
     return answerQuery(iid, object, {IID_IUnknown, IID_ISequentialInStream});
 }
 
-HRESULT InFileStream::Read(void* data, uint32_t size, uint32_t* processedSize)
+HRESULT InFileStream::Read(void* data, uint32_t size, uint32_t* processedSize) noexcept
 {
     if (processedSize)
         *processedSize = 0;
@@ -32,12 +33,12 @@ HRESULT InFileStream::Read(void* data, uint32_t size, uint32_t* processedSize)
     return S_OK;
 }
 
-HRESULT OutFileStream::QueryInterface(const GUID& iid, void** object)
+HRESULT OutFileStream::QueryInterface(const GUID& iid, void** object) noexcept
 {
     return answerQuery(iid, object, {IID_IUnknown, IID_ISequentialOutStream, IID_IOutStream});
 }
 
-HRESULT OutFileStream::Write(const void* data, uint32_t size, uint32_t* processedSize)
+HRESULT OutFileStream::Write(const void* data, uint32_t size, uint32_t* processedSize) noexcept
 {
     const auto* bytes = static_cast<const char*>(data);
     uint32_t written = 0;
@@ -57,7 +58,7 @@ HRESULT OutFileStream::Write(const void* data, uint32_t size, uint32_t* processe
     return S_OK;
 }
 
-HRESULT OutFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPosition)
+HRESULT OutFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept
 {
     static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (origin >= std::size(whence))
@@ -70,7 +71,7 @@ HRESULT OutFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPositi
     return S_OK;
 }
 
-HRESULT OutFileStream::SetSize(uint64_t newSize)
+HRESULT OutFileStream::SetSize(uint64_t newSize) noexcept
 {
     if (::ftruncate(fFd, static_cast<off_t>(newSize)) != 0)
         return hresultOfErrno(errno);

@@ -28,6 +28,25 @@ bool isRealDirectory(const QByteArray& hostPath)
     return ::lstat(hostPath.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// "Cannot list directory "<directory>". <system message>": directory as requested, in
+// Windows form without its final "\" (a drive's root keeps it).
+[[noreturn]] void raiseCannotListDirectory(QString directory, int error)
+{
+    if (directory.endsWith(QLatin1Char('\\')) && !(directory.size() == 3 && directory[1] == QLatin1Char(':')))
+        directory.chop(1);
+    throw Exception(QStringLiteral("Cannot list directory \"%1\". %2").arg(directory, files::SysErrorMessage(error)));
+}
+
+// A directory's entries matching mask; a directory that is there but cannot be listed
+// fails the run as an unreadable file does.
+std::vector<files::FoundFile> filesIn(const QString& directory, const QByteArray& hostDirectory, const QString& mask)
+{
+    files::DirectoryListing listing = files::findFilesIn(hostDirectory, mask);
+    if (listing.error != 0)
+        raiseCannotListDirectory(directory, listing.error);
+    return std::move(listing.files);
+}
+
 QByteArray programDirectory()
 {
     char path[PATH_MAX];
@@ -49,7 +68,7 @@ void switchOnCreationTimes(IOutArchive& archive)
     value.boolVal = VARIANT_TRUE;
     const HRESULT result = properties->SetProperties(names, &value, 1);
     if (result != S_OK)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+        raiseEngineError(result);
 }
 
 class T7zOutArchive final : public I7zOutArchive {
@@ -62,7 +81,11 @@ public:
     void AddMatchingFiles(const QString& directory, const QString& folder, const QString& masks,
                           bool recurse) override
     {
-        if (const std::optional<QByteArray> hostDirectory = files::hostPathOf(directory))
+        int lookupError = 0; // the directory may be there under a name we could not look up
+        const std::optional<QByteArray> hostDirectory = files::hostPathOf(directory, &lookupError);
+        if (lookupError != 0)
+            raiseCannotListDirectory(directory, lookupError);
+        if (hostDirectory)
             addMatchingFiles(IncludeTrailingPathDelimiter(directory), *hostDirectory, folder, splitMasks(masks), recurse);
     }
 
@@ -87,7 +110,7 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
 {
     const QByteArray hostPrefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
     for (const QString& mask : masks) {
-        for (const files::FoundFile& found : files::findFilesIn(hostDirectory, mask)) {
+        for (const files::FoundFile& found : filesIn(directory, hostDirectory, mask)) {
             if (!found.isRegularFile)
                 continue; // directories, and what cannot be read as a file (FIFO, device, dangling link)
             BatchItem item;
@@ -104,7 +127,7 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
     }
     if (!recurse)
         return;
-    for (const files::FoundFile& found : files::findFilesIn(hostDirectory, QStringLiteral("*"))) {
+    for (const files::FoundFile& found : filesIn(directory, hostDirectory, QStringLiteral("*"))) {
         if (found.isDirectory && isRealDirectory(found.hostPath)) {
             const QString subfolder = folder.isEmpty() ? found.name : IncludeTrailingPathDelimiter(folder) + found.name;
             addMatchingFiles(directory + found.name + QLatin1Char('\\'), found.hostPath, subfolder, masks, true);
@@ -131,7 +154,7 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
     if (const std::optional<QString> raised = callback->raisedError())
         throw Exception(*raised);
     if (result != S_OK)
-        throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
+        raiseEngineError(result);
     file.commit();
 }
 

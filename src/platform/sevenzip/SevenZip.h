@@ -39,7 +39,8 @@ public:
 
     // Lists directory at once and appends an item for every regular file matching one
     // of masks (split at ";" and blanks, double quotes enclosing one mask), stored
-    // under folder. A missing or unreadable directory adds nothing. With recurse,
+    // under folder. A missing directory adds nothing; one that is there but cannot be
+    // listed (permission, I/O error, a link loop) raises an error naming it. With recurse,
     // subdirectories follow, their files stored under folder + "\" + subdirectory.
     virtual void AddMatchingFiles(const QString& directory, const QString& folder, const QString& masks,
                                   bool recurse) = 0;

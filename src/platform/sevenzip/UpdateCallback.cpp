@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace sevenzip {
 
@@ -71,23 +72,29 @@ UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const Engine
 {
 }
 
-HRESULT UpdateCallback::QueryInterface(const GUID& iid, void** object)
+template <class Body>
+HRESULT UpdateCallback::answer(Body&& body) noexcept
+{
+    return answerWithoutThrowing(std::forward<Body>(body), [this](const char* text) { raise(QString::fromUtf8(text)); });
+}
+
+HRESULT UpdateCallback::QueryInterface(const GUID& iid, void** object) noexcept
 {
     return answerQuery(iid, object, {IID_IUnknown, IID_IProgress, IID_IArchiveUpdateCallback});
 }
 
-HRESULT UpdateCallback::SetTotal(uint64_t)
+HRESULT UpdateCallback::SetTotal(uint64_t) noexcept
 {
     return S_OK;
 }
 
-HRESULT UpdateCallback::SetCompleted(const uint64_t*)
+HRESULT UpdateCallback::SetCompleted(const uint64_t*) noexcept
 {
     return S_OK;
 }
 
 HRESULT UpdateCallback::GetUpdateItemInfo(uint32_t index, int32_t* newData, int32_t* newProps,
-                                          uint32_t* indexInArchive)
+                                          uint32_t* indexInArchive) noexcept
 {
     if (index >= fBatch.size())
         return E_INVALIDARG;
@@ -100,7 +107,12 @@ HRESULT UpdateCallback::GetUpdateItemInfo(uint32_t index, int32_t* newData, int3
     return S_OK;
 }
 
-HRESULT UpdateCallback::GetProperty(uint32_t index, PROPID propId, PROPVARIANT* value)
+HRESULT UpdateCallback::GetProperty(uint32_t index, PROPID propId, PROPVARIANT* value) noexcept
+{
+    return answer([&] { return property(index, propId, value); });
+}
+
+HRESULT UpdateCallback::property(uint32_t index, PROPID propId, PROPVARIANT* value)
 {
     if (index >= fBatch.size() || !value)
         return E_INVALIDARG;
@@ -143,7 +155,12 @@ HRESULT UpdateCallback::GetProperty(uint32_t index, PROPID propId, PROPVARIANT* 
     return S_OK;
 }
 
-HRESULT UpdateCallback::GetStream(uint32_t index, ISequentialInStream** inStream)
+HRESULT UpdateCallback::GetStream(uint32_t index, ISequentialInStream** inStream) noexcept
+{
+    return answer([&] { return stream(index, inStream); });
+}
+
+HRESULT UpdateCallback::stream(uint32_t index, ISequentialInStream** inStream)
 {
     if (!inStream)
         return E_INVALIDARG;
@@ -153,26 +170,29 @@ HRESULT UpdateCallback::GetStream(uint32_t index, ISequentialInStream** inStream
     const BatchItem& item = fBatch[index];
     if (item.isDirectory || item.isAnti)
         return S_OK;
+    // The stream first: should making it fail, no descriptor is left open.
+    ComPtr<InFileStream> source(new InFileStream);
     const int fd = openRegularFile(item.hostPath());
     if (fd < 0) {
         const int error = errno;
         raise(QStringLiteral("Cannot open file \"%1\". %2").arg(item.sourcePath(), files::SysErrorMessage(error)));
         return hresultOfErrno(error);
     }
-    *inStream = new InFileStream(fd);
+    source->adopt(fd);
+    *inStream = source.release();
     return S_OK;
 }
 
-HRESULT UpdateCallback::SetOperationResult(int32_t)
+HRESULT UpdateCallback::SetOperationResult(int32_t) noexcept
 {
     return S_OK;
 }
 
-void UpdateCallback::raise(QString message)
+void UpdateCallback::raise(const QString& message)
 {
     std::lock_guard lock(fMutex);
     if (!fRaisedError)
-        fRaisedError = std::move(message);
+        fRaisedError = message;
 }
 
 std::optional<QString> UpdateCallback::raisedError() const

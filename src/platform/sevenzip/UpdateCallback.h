@@ -16,20 +16,27 @@ class UpdateCallback final : public ComObject<engine::IArchiveUpdateCallback> {
 public:
     UpdateCallback(const std::vector<BatchItem>& batch, const EngineLibrary& library);
 
-    engine::HRESULT QueryInterface(const GUID& iid, void** object) override;
-    engine::HRESULT SetTotal(uint64_t total) override;
-    engine::HRESULT SetCompleted(const uint64_t* completed) override;
+    engine::HRESULT QueryInterface(const GUID& iid, void** object) noexcept override;
+    engine::HRESULT SetTotal(uint64_t total) noexcept override;
+    engine::HRESULT SetCompleted(const uint64_t* completed) noexcept override;
     engine::HRESULT GetUpdateItemInfo(uint32_t index, int32_t* newData, int32_t* newProps,
-                                      uint32_t* indexInArchive) override;
-    engine::HRESULT GetProperty(uint32_t index, engine::PROPID propId, engine::PROPVARIANT* value) override;
-    engine::HRESULT GetStream(uint32_t index, engine::ISequentialInStream** inStream) override;
-    engine::HRESULT SetOperationResult(int32_t operationResult) override;
+                                      uint32_t* indexInArchive) noexcept override;
+    engine::HRESULT GetProperty(uint32_t index, engine::PROPID propId, engine::PROPVARIANT* value) noexcept override;
+    engine::HRESULT GetStream(uint32_t index, engine::ISequentialInStream** inStream) noexcept override;
+    engine::HRESULT SetOperationResult(int32_t operationResult) noexcept override;
 
     // The first error message our answers raised into the update, if any.
     std::optional<QString> raisedError() const;
 
 private:
-    void raise(QString message);
+    // The answers that may throw (allocation, text conversion, the mutex); the engine's
+    // methods above run them through answer(), which turns an exception into a code.
+    engine::HRESULT property(uint32_t index, engine::PROPID propId, engine::PROPVARIANT* value);
+    engine::HRESULT stream(uint32_t index, engine::ISequentialInStream** inStream);
+    template <class Body>
+    engine::HRESULT answer(Body&& body) noexcept;
+
+    void raise(const QString& message);
 
     const std::vector<BatchItem>& fBatch; // unchanged while the update runs
     const EngineLibrary& fLibrary;
