@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "platform/sevenzip/SaveSeams.h"
 #include "platform/vcl/Application.h"
 #include "support/ArchiveTestKit.h"
 #include "support/DialogAnswerer.h"
@@ -212,6 +213,7 @@ TEST(ExitCodeOf, TellsSuccessFailureAndMissingDirectoryApart)
     EXPECT_EQ(ExitCodeOf(roSucceeded), 0);
     EXPECT_EQ(ExitCodeOf(roFailed), 1);
     EXPECT_EQ(ExitCodeOf(roNoDirectory), 2);
+    EXPECT_EQ(ExitCodeOf(roSucceededWithChanges), 3);
 }
 
 // ---- the run, in-process against a Wine prefix of its own ----
@@ -290,6 +292,47 @@ TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
                                                w("lumo/siuser.dat"), w("ruk/RDBF/r.fr3")}));
     EXPECT_TRUE(testkit::testArchive(archive).succeeded());
     EXPECT_FALSE(frmBackup->isVisible()) << "the show handler closes the form";
+}
+
+// A table written while the engine reads it may be stored torn: the run goes on as
+// usual, names it on standard error and ends with 3. The others give no warning.
+TEST_F(BackupRunTest, ATableChangedWhileReadIsNamedAndTheRunEndsWithThree)
+{
+    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
+    prefix.writeFile(w("C:\\lumo\\firma3\\notas.dbf"), QByteArray(200000, 'n'));
+    prefix.writeFile(w("C:\\lumo\\firma3\\itens.dbf"), "items");
+    struct WriteWhileRead {
+        WriteWhileRead()
+        {
+            sevenzip::seams::setAfterSourceOpened([](const QByteArray& path) {
+                if (path.endsWith("/notas.dbf")) {
+                    QFile table(QFile::decodeName(path));
+                    if (table.open(QIODevice::Append))
+                        table.write("a record more");
+                }
+            });
+        }
+        ~WriteWhileRead() { sevenzip::seams::setAfterSourceOpened({}); }
+    } writeWhileRead;
+
+    start({w("C:\\lumo\\firma3")});
+
+    EXPECT_EQ(trace, (QStringList{w("warning: \"C:\\lumo\\firma3\\notas.dbf\" changed while it was read; its copy may "
+                                    "be inconsistent"),
+                                  w("information: Fim da Compressão")}));
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, w("Fim da Compressão"));
+    EXPECT_EQ(frmBackup->Outcome, roSucceededWithChanges);
+    EXPECT_EQ(ExitCodeOf(frmBackup->Outcome), 3);
+    EXPECT_FALSE(stateAfterCreate.writerHeld);
+    EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+
+    const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
+    EXPECT_TRUE(testkit::testArchive(archive).succeeded());
+    for (const testkit::ArchiveItem& item : testkit::listArchive(archive)) {
+        if (item.value(w("Path")) == w("lumo/firma3/notas.dbf"))
+            EXPECT_EQ(item.value(w("Size")), w("200000")) << "stored as it was when opened";
+    }
 }
 
 TEST_F(BackupRunTest, SecondLayoutTakesTandelAndCompanyZero)

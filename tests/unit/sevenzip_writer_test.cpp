@@ -114,7 +114,8 @@ TEST_F(SevenZipWriter, StoresPathsPropertiesAndContentsOfEveryItem)
     (void)empty;
 }
 
-// Contents are read at the save; attributes and times are those of the listing.
+// Contents are read at the save; attributes and times are those of the listing. A
+// change between listing and opening is no change while the file was read.
 TEST_F(SevenZipWriter, StoresTheContentsAFileHasAtTheSave)
 {
     const QByteArray file = prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "old");
@@ -122,6 +123,7 @@ TEST_F(SevenZipWriter, StoresTheContentsAFileHasAtTheSave)
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
     writeHostFile(file, "grown since the listing");
     writer->SaveArchive(QStringLiteral("C:\\backup.7z"));
+    EXPECT_EQ(writer->SourcesChangedWhileRead(), QStringList{}) << "changed before it was opened, not while read";
 
     const QByteArray archive = prefix.hostPath(QStringLiteral("C:\\backup.7z"));
     const std::vector<ArchiveItem> items = listArchive(archive);

@@ -69,6 +69,7 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::vector<QByteArray>
                             .arg(libraryName));
     }
     library->fSysAllocString = entryPoint<SysAllocStringFunc>(handle, "SysAllocString");
+    library->fVariantClear = entryPoint<VariantClearFunc>(handle, "VariantClear");
     return library;
 }
 
@@ -97,6 +98,17 @@ BSTR EngineLibrary::allocString(const std::wstring& text) const
     std::memcpy(characters, text.data(), bytes);
     characters[text.size()] = L'\0';
     return characters;
+}
+
+void EngineLibrary::clearValue(PROPVARIANT& value) const noexcept
+{
+    if (fVariantClear) {
+        fVariantClear(&value);
+    } else if (value.vt == VT_BSTR && value.bstrVal) {
+        // The engine's own layout (see allocString): the block starts at the length.
+        std::free(reinterpret_cast<char*>(value.bstrVal) - sizeof(uint32_t));
+    }
+    value = PROPVARIANT{};
 }
 
 } // namespace sevenzip

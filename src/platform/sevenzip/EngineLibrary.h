@@ -28,12 +28,16 @@ public:
     // A string the engine may free with its own SysFreeString; null when out of memory.
     engine::BSTR allocString(const std::wstring& text) const;
 
+    // Frees what a value the engine filled in holds (a string) and empties it.
+    void clearValue(engine::PROPVARIANT& value) const noexcept;
+
 private:
     explicit EngineLibrary(void* handle);
 
     void* fHandle;
     engine::CreateObjectFunc fCreateObject = nullptr;
     engine::SysAllocStringFunc fSysAllocString = nullptr;
+    engine::VariantClearFunc fVariantClear = nullptr;
 };
 
 } // namespace sevenzip
