@@ -7,12 +7,15 @@
 
 namespace sevenzip::seams {
 
-// How long the last save's steps took, in seconds: the engine writing the temporary,
-// the read-back check, and flushing and renaming it into place.
+// How long the last save's steps took, in seconds of wall time: the engine writing the
+// temporary, the read-back check, and flushing and renaming it into place; and the
+// process's CPU time (all threads) during the first two.
 struct SaveTimes {
     double write = 0;
     double check = 0;
     double commit = 0;
+    double writeCpu = 0;
+    double checkCpu = 0;
 };
 SaveTimes lastSaveTimes();
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <ctime>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,17 +31,29 @@ std::mutex gSeamMutex;
 std::function<void(int)> gBeforeCheck;   // guarded by gSeamMutex
 seams::SaveTimes gLastSaveTimes;         // guarded by gSeamMutex
 
+double processCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 class Stopwatch {
 public:
-    // Seconds since the start or the last lap.
-    double lap()
+    // Wall seconds since the start or the last lap; cpu: the process's CPU seconds.
+    double lap(double* cpu = nullptr)
     {
         const auto now = std::chrono::steady_clock::now();
+        const double cpuNow = processCpuSeconds();
+        if (cpu)
+            *cpu = cpuNow - fCpuStart;
+        fCpuStart = cpuNow;
         return std::chrono::duration<double>(now - std::exchange(fStart, now)).count();
     }
 
 private:
     std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
+    double fCpuStart = processCpuSeconds();
 };
 
 // Only a real directory is walked into: a link to one could lead back up the tree.
@@ -160,7 +173,7 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
         throw Exception(*raised);
     if (result != S_OK)
         throw Exception(files::SysErrorMessage(static_cast<uint32_t>(result)));
-    times.write = stopwatch.lap();
+    times.write = stopwatch.lap(&times.writeCpu);
 
     std::function<void(int)> beforeCheck;
     {
@@ -173,7 +186,7 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
     }
     // Read back through the descriptor written: no other file can take its place.
     CheckWrittenArchive(*fLibrary, fClassId, file.fd(), fBatch, callback->sources(), fileName);
-    times.check = stopwatch.lap();
+    times.check = stopwatch.lap(&times.checkCpu);
     file.commit();
     times.commit = stopwatch.lap();
 
