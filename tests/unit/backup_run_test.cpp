@@ -400,6 +400,43 @@ TEST_F(BackupRunTest, FailedSaveIsReportedAndLeavesWriterAndWaitWindow)
     EXPECT_FALSE(frmBackup->isVisible()) << "the program ends as usual";
 }
 
+// An archive that fails its read-back check is a failed save: reported with the wait
+// window behind, exit code 1, the earlier archive of the day as it was.
+TEST_F(BackupRunTest, AnArchiveThatFailsItsCheckFailsTheRun)
+{
+    prefix.writeFile(w("C:\\lumo\\firma3\\notas.dbf"), QByteArray(50000, 'n'));
+    const QString archiveName = ArchiveName(w("C:\\lumo\\firma3"), DateStamp(QDateTime::currentDateTime()));
+    const QByteArray earlier = prefix.writeFile(archiveName, "the earlier archive of the day");
+    struct DamageBeforeCheck {
+        DamageBeforeCheck()
+        {
+            sevenzip::seams::setBeforeCheck([](int fd) {
+                const off_t headerByte = ::lseek(fd, 0, SEEK_END) - 8;
+                char byte = 0;
+                if (::pread(fd, &byte, 1, headerByte) == 1) {
+                    byte = char(byte ^ 0x55);
+                    (void)!::pwrite(fd, &byte, 1, headerByte);
+                }
+            });
+        }
+        ~DamageBeforeCheck() { sevenzip::seams::setBeforeCheck({}); }
+    } damage;
+
+    start({w("C:\\lumo\\firma3")});
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const testkit::SeenBox& report = answerer.seen[0];
+    EXPECT_EQ(report.icon, QMessageBox::Critical);
+    EXPECT_EQ(report.text, w("The new archive \"%1\" failed its check: headers error.").arg(archiveName));
+    EXPECT_TRUE(report.visibleWindows.contains(w("Aguarde")));
+    EXPECT_EQ(frmBackup->Outcome, roFailed);
+    EXPECT_EQ(ExitCodeOf(frmBackup->Outcome), 1);
+    EXPECT_EQ(testkit::readHostFile(earlier), "the earlier archive of the day");
+    EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo\\firma3"))),
+              (QList<QByteArray>{prefix.hostPath(archiveName).mid(prefix.hostPath(w("C:\\lumo\\firma3")).size() + 1),
+                                 "notas.dbf"}));
+}
+
 TEST_F(BackupRunTest, HostPathOnNoDriveFailsBeforeTheWriter)
 {
     start({w("/srv/nowhere/firma3")});
