@@ -31,16 +31,6 @@ QByteArray randomBytes(qsizetype size, unsigned seed)
     return bytes;
 }
 
-QString saveError(I7zOutArchive& writer, const QString& fileName)
-{
-    try {
-        writer.SaveArchive(fileName);
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return QStringLiteral("(no error)");
-}
-
 // Sets a seam for the length of a test.
 struct BeforeCheck {
     explicit BeforeCheck(std::function<void(int)> hook) { seams::setBeforeCheck(std::move(hook)); }

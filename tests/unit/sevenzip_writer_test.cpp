@@ -25,16 +25,6 @@ void setModificationTime(const QByteArray& path, time_t seconds, long nanosecond
     ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
 }
 
-QString saveError(I7zOutArchive& writer, const QString& fileName)
-{
-    try {
-        writer.SaveArchive(fileName);
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return QStringLiteral("(no error)");
-}
-
 std::map<QString, ArchiveItem> itemsByPath(const QByteArray& archive)
 {
     std::map<QString, ArchiveItem> byPath;
