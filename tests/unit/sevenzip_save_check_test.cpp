@@ -41,7 +41,10 @@ struct NamedTemporaryOnly {
     ~NamedTemporaryOnly() { seams::setNamedTemporaryOnly(false); }
 };
 struct AfterSourceOpened {
-    explicit AfterSourceOpened(std::function<void(const QByteArray&)> hook) { seams::setAfterSourceOpened(std::move(hook)); }
+    explicit AfterSourceOpened(std::function<void(const QByteArray&)> hook)
+    {
+        seams::setAfterSourceOpened(std::move(hook));
+    }
     ~AfterSourceOpened() { seams::setAfterSourceOpened({}); }
 };
 
@@ -60,6 +63,8 @@ void flipByte(int fd, off_t offset)
 }
 
 // ---- the check ----
+
+const QString kCheckFailed = QStringLiteral("The new archive \"C:\\data\\backup.7z\" failed its check: ");
 
 class SevenZipCheck : public ::testing::Test {
 protected:
@@ -91,14 +96,16 @@ TEST_F(SevenZipCheck, RefusesADamagedArchiveAndKeepsTheEarlierOne)
         {"a byte of the packed data", [](int fd) { flipByte(fd, 32 + 1000); }, "data/noise.dbf: CRC error"},
         {"a byte of the headers at the end", [](int fd) { flipByte(fd, sizeOf(fd) - 8); }, "headers error"},
         {"a byte of the start header", [](int fd) { flipByte(fd, 20); }, "it cannot be opened as an archive"},
-        {"the last 100 bytes cut off", [](int fd) { ASSERT_EQ(::ftruncate(fd, sizeOf(fd) - 100), 0); }, "unexpected end of archive"},
-        {"bytes after the end", [](int fd) { ASSERT_EQ(::pwrite(fd, "junk", 4, sizeOf(fd)), 4); }, "data after the end of archive"},
+        {"the last 100 bytes cut off", [](int fd) { ASSERT_EQ(::ftruncate(fd, sizeOf(fd) - 100), 0); },
+         "unexpected end of archive"},
+        {"bytes after the end", [](int fd) { ASSERT_EQ(::pwrite(fd, "junk", 4, sizeOf(fd)), 4); },
+         "data after the end of archive"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
         const BeforeCheck damage(c.damage);
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
-                  QStringLiteral("The new archive \"C:\\data\\backup.7z\" failed its check: ") + QLatin1String(c.failure));
+                  kCheckFailed + QLatin1String(c.failure));
         EXPECT_EQ(readHostFile(archive), "the earlier archive");
         EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))),
                   (QList<QByteArray>{"backup.7z", "noise.dbf", "table.dbf"}));
@@ -119,8 +126,8 @@ public:
     // Makes the archive and writes it over fd.
     void writeOver(int fd) const
     {
-        const ProcessResult made = runProgram(QStringLiteral("7z"), QStringList{QStringLiteral("a"), QStringLiteral("x.7z")} + fPaths,
-                                              60000, fFolder);
+        const QStringList arguments = QStringList{QStringLiteral("a"), QStringLiteral("x.7z")} + fPaths;
+        const ProcessResult made = runProgram(QStringLiteral("7z"), arguments, 60000, fFolder);
         ASSERT_TRUE(made.succeeded()) << made.describe().toStdString();
         const QByteArray bytes = readHostFile(fFolder + "/x.7z");
         ASSERT_EQ(::ftruncate(fd, 0), 0);
@@ -157,7 +164,7 @@ TEST_F(SevenZipCheck, RefusesAnArchiveThatDoesNotHoldWhatWasRead)
             substitute.add(path, contents);
         const BeforeCheck replace([&](int fd) { substitute.writeOver(fd); });
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
-                  QStringLiteral("The new archive \"C:\\data\\backup.7z\" failed its check: ") + QLatin1String(c.failure));
+                  kCheckFailed + QLatin1String(c.failure));
         EXPECT_EQ(readHostFile(archive), "the earlier archive");
     }
     EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))),
@@ -222,7 +229,8 @@ TEST(SevenZipChangedSources, NamesEachSourceThatChangedWhileRead)
     const QByteArray grownStored = readHostFile(out + "/data/grown.dbf");
     EXPECT_EQ(grownStored.size(), grownBefore.size());
     EXPECT_TRUE(grownStored == grownBefore);
-    EXPECT_EQ(readHostFile(prefix.hostPath(QStringLiteral("C:\\data\\grown.dbf"))).size(), grownBefore.size() + (1 << 20));
+    const QByteArray grownNow = readHostFile(prefix.hostPath(QStringLiteral("C:\\data\\grown.dbf")));
+    EXPECT_EQ(grownNow.size(), grownBefore.size() + (1 << 20));
 
     // The next save reads the files as they are now, unchanged while read.
     seams::setAfterSourceOpened({});

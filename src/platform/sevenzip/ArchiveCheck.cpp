@@ -175,7 +175,10 @@ private:
     {
         throw Exception(QStringLiteral("The new archive \"%1\" failed its check: %2").arg(fDisplayPath, what));
     }
-    [[noreturn]] void failItem(uint32_t index, const QString& how) const { fail(pathAt(index) + QStringLiteral(": ") + how); }
+    [[noreturn]] void failItem(uint32_t index, const QString& how) const
+    {
+        fail(pathAt(index) + QStringLiteral(": ") + how);
+    }
 
     std::optional<uint64_t> archiveNumber(PROPID propId) const;
     std::optional<uint64_t> itemNumber(uint32_t index, PROPID propId) const;
@@ -255,8 +258,9 @@ void Checker::matchItems(const std::vector<BatchItem>& batch, const SourceReadLo
     for (uint32_t stored = 0; stored < fCount; ++stored) {
         const QString path = pathAt(stored);
         const uint64_t size = itemNumber(stored, kpidSize).value_or(0);
-        const auto [first, last] = std::equal_range(byHash.begin(), byHash.end(), std::make_pair(qHash(path), uint32_t(0)),
-                                                    [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto [first, last] =
+            std::equal_range(byHash.begin(), byHash.end(), std::make_pair(qHash(path), uint32_t(0)),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         std::optional<size_t> samePath, sameSize;
         for (auto candidate = first; candidate != last && !sameSize; ++candidate) {
             const size_t index = candidate->second;
