@@ -68,7 +68,11 @@ case_table() {
     extra+="A's stderr line \"Fim da Compressão\" came at a median $(detail "$c" A line | median) s; the whole run, answering the dialog included, took $(detail "$c" A total | median) s. "
   fi
   if (($(count "$c" "A'"))); then
-    extra+="A' split: collecting $(detail "$c" "A'" list | median) s, saving $(detail "$c" "A'" save | median) s (medians)."
+    extra+="A' split: collecting $(detail "$c" "A'" list | median) s, saving $(detail "$c" "A'" save | median) s (medians)"
+    if [[ -n $(detail "$c" "A'" check) ]]; then
+      extra+=", of which the engine writing $(detail "$c" "A'" write | median) s, the read-back check $(detail "$c" "A'" check | median) s and the flush and rename $(detail "$c" "A'" commit | median) s"
+    fi
+    extra+="."
   fi
   [[ -n $extra ]] && { echo; echo "$extra"; }
   return 0
@@ -81,7 +85,12 @@ targets() {
   for c in mixed files100k sparse5g; do
     (($(count "$c" A))) || continue
     a=$(values "$c" A 4 | median); b=$(values "$c" B 4 | median)
-    echo "| wall <= 1.03 x \`7z a\` | $c | $(ratio "$a" "$b") | $(verdict "$(ratio "$a" "$b")" 1.03 le) |"
+    echo "| wall <= 1.08 x \`7z a\` | $c | $(ratio "$a" "$b") | $(verdict "$(ratio "$a" "$b")" 1.08 le) |"
+  done
+  for c in mixed files100k sparse5g; do
+    (($(count "$c" "A'"))) || continue
+    a=$(check_share "$c")
+    echo "| the check adds <= 8 % to the save | $c | $( [[ -n $a ]] && echo "$a %" || echo -) | $(verdict "$a" 8 le) |"
   done
   for c in mixed files100k sparse5g; do
     (($(count "$c" A))) || continue
@@ -103,6 +112,24 @@ targets() {
   if [[ -n $t1 && -n $t2 ]]; then
     echo "| twice the files <= 2.2 x the time | files200k / files100k | $(ratio "$t2" "$t1") | $(verdict "$(ratio "$t2" "$t1")" 2.2 le) |"
   fi
+}
+
+# check_share CASE: what the read-back check adds to the save without it, in per cent (A' medians).
+check_share() {
+  local check save
+  check=$(detail "$1" "A'" check | median); save=$(detail "$1" "A'" save | median)
+  [[ -n $check && -n $save ]] || return 0
+  awk -v c="$check" -v s="$save" 'BEGIN { if (s - c > 0) printf "%.1f", c / (s - c) * 100 }'
+}
+
+check_table() {
+  local c
+  echo "| case | save s | engine writing s | check s | check CPU s | check adds | flush and rename s |"
+  echo "|---|---|---|---|---|---|---|"
+  for c in mixed files100k sparse5g $(awk -F'\t' '$1 ~ /^mixed[0-9]/ { print $1 }' "$sets"); do
+    [[ -n $(detail "$c" "A'" check) ]] || continue
+    echo "| $c | $(detail "$c" "A'" save | median) | $(detail "$c" "A'" write | median) | $(detail "$c" "A'" check | median) | $(detail "$c" "A'" check_cpu | median) | $(check_share "$c") % | $(detail "$c" "A'" commit | median) |"
+  done
 }
 
 list_field() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$listing" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
@@ -158,8 +185,10 @@ raw_runs() {
   echo "(the figures below are from its last full run; it is not part of the tests)."
   echo
   echo "- **A**: \`backup-automatico 'C:\\lumo\\firma3'\` under a private Xvfb, from its start to the moment the"
-  echo "  \"Fim da Compressão\" dialog is on the screen (the script then answers it). **A'**: \`bench/writer_bench\`, the"
-  echo "  archive writer alone, collecting the same plan and saving, without windows."
+  echo "  \"Fim da Compressão\" dialog is on the screen (the script then answers it); the save includes reading the new"
+  echo "  archive back through the engine before it replaces the old one. **A'**: \`bench/writer_bench\`, the archive"
+  echo "  writer alone, collecting the same plan and saving, without windows; it reports the engine's write, the"
+  echo "  read-back check and the flush and rename apart."
   echo "- **B**: \`7z a -t7z\` with no switches (the same engine, same defaults) over exactly the files of the plan, run"
   echo "  from the prefix's \`drive_c\` with a list of relative paths, so the items get the program's names (\`lumo/a.dbf\`,"
   echo "  \`lumo/firma3/nfe/n.xml\`). The first round checks that A's and B's archives hold the same paths."
@@ -206,6 +235,16 @@ raw_runs() {
     echo
     case_table "$c"
   done
+  if [[ -n $(check_table | sed -n 3p) ]]; then
+    echo
+    echo "## The read-back check"
+    echo
+    echo "Before the new archive replaces the old one, the writer opens it through the engine's 7z reader and tests every"
+    echo "item (the engine's test mode: decoding without writing, every CRC compared). The writer bench times it apart"
+    echo "(wall and the process's CPU while it runs); \"check adds\" is its time against the rest of the save."
+    echo
+    check_table
+  fi
   if [[ -s $listing ]]; then
     echo
     echo "## Collecting (listing only, no compression)"

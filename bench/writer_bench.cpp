@@ -6,9 +6,12 @@
 //   writer_bench list COMPANY [REPEAT]    collects REPEAT times (default 5), one writer each
 //
 // Paths are in Windows form, resolved through $WINEPREFIX as the program resolves them.
-// Output: one "key=value ..." line per measurement, for scripts/bench to read.
+// Output: one "key=value ..." line per measurement, for scripts/bench to read. A save
+// reports its steps apart: the engine writing the archive, the read-back check, and the
+// flush and rename.
 #include "Unit1.h"
 #include "platform/files/WinPath.h"
+#include "platform/sevenzip/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -92,11 +95,13 @@ int save(const QString& company, const QString& archive)
     writer->SaveArchive(archive);
     const double saveSeconds = secondsSince(start);
     const double saveCpu = cpuSeconds() - cpuBeforeSave;
+    const sevenzip::seams::SaveTimes steps = sevenzip::seams::lastSaveTimes();
 
     std::printf("mode=save items=%zu bytes=%llu load_s=%.6f list_s=%.6f list_cpu_s=%.6f save_s=%.3f save_cpu_s=%.3f "
-                "peak_rss_kb=%ld\n",
+                "write_s=%.3f write_cpu_s=%.3f check_s=%.3f check_cpu_s=%.3f commit_s=%.3f peak_rss_kb=%ld\n",
                 writer->Batch().size(), (unsigned long long)bytesOf(writer->Batch()), load, list, listCpu,
-                saveSeconds, saveCpu, statusKb("VmHWM"));
+                saveSeconds, saveCpu, steps.write, steps.writeCpu, steps.check, steps.checkCpu, steps.commit,
+                statusKb("VmHWM"));
     return 0;
 }
 

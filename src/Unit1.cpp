@@ -144,6 +144,7 @@ int ExitCodeOf(TRunOutcome outcome)
     switch (outcome) {
     case roSucceeded: return 0;
     case roNoDirectory: return 2;
+    case roSucceededWithChanges: return 3;
     case roFailed: break;
     }
     return 1;
@@ -167,10 +168,15 @@ void TfrmBackup::FormCreate(QObject* /*Sender*/)
     ShowWaitWindow(QStringLiteral("Realizando Backup"), true);
     AddBackupPlan(*archive, values);
     archive->SaveArchive(ArchiveName(values.Directory, DateStamp(QDateTime::currentDateTime())));
+    // A table written while it was read may be stored torn: named, and the run says so.
+    const QStringList changed = archive->SourcesChangedWhileRead();
+    for (const QString& source : changed)
+        WriteTraceLine(QStringLiteral("warning"),
+                       QStringLiteral("\"%1\" changed while it was read; its copy may be inconsistent").arg(source));
     ShowInformation(QStringLiteral("Fim da Compressão"));
     ShowWaitWindow(QString());
     BackupArchive = nullptr;
-    Outcome = roSucceeded;
+    Outcome = changed.isEmpty() ? roSucceeded : roSucceededWithChanges;
 }
 
 void TfrmBackup::FormShow(QObject* /*Sender*/)

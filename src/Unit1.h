@@ -51,8 +51,9 @@ QString DateStamp(const QDateTime& now, const TFormatSettings& settings = Format
 // directory + "\backup" + date stamp + ".7z".
 QString ArchiveName(const QString& directory, const QString& dateStamp);
 
-// How the run ended, and the program's exit code for it.
-enum TRunOutcome { roFailed, roSucceeded, roNoDirectory };
+// How the run ended, and the program's exit code for it: 0 done, 1 failed, 2 no
+// directory given, 3 done but a source changed while it was read.
+enum TRunOutcome { roFailed, roSucceeded, roNoDirectory, roSucceededWithChanges };
 int ExitCodeOf(TRunOutcome outcome);
 
 class TfrmBackup : public TForm {
@@ -66,7 +67,8 @@ public:
     TcxTabControl* tab1 = nullptr;
     TcxLookAndFeelController* cxLookAndFeelController1 = nullptr;
 
-    // roFailed until the run has ended well or found no directory to back up.
+    // roFailed until the run has ended well (with or without sources that changed while
+    // they were read) or found no directory to back up.
     TRunOutcome Outcome = roFailed;
 
 public slots:

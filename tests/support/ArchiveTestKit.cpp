@@ -1,4 +1,6 @@
 #include "support/ArchiveTestKit.h"
+#include "platform/sevenzip/SevenZip.h"
+#include "platform/vcl/SysUtils.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -328,6 +330,16 @@ QString sevenZipTimeText(uint64_t fileTime)
     const QDateTime time = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
            QStringLiteral(".%1").arg(fileTime % kTicksPerSecond, 7, 10, QLatin1Char('0'));
+}
+
+QString saveError(I7zOutArchive& writer, const QString& fileName)
+{
+    try {
+        writer.SaveArchive(fileName);
+    } catch (const Exception& error) {
+        return error.Message;
+    }
+    return QStringLiteral("(no error)");
 }
 
 } // namespace testkit

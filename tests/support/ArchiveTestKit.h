@@ -11,6 +11,7 @@
 #include <ostream>
 #include <vector>
 
+class I7zOutArchive;
 // Readable values in GoogleTest's failure messages.
 void PrintTo(const QByteArray& bytes, std::ostream* out);
 void PrintTo(const QString& text, std::ostream* out);
@@ -114,6 +115,9 @@ ProcessResult testArchive(const QByteArray& archive);                           
 ProcessResult extractArchive(const QByteArray& archive, const QByteArray& into); // 7z x -o
 // Item names as bsdtar, an independent reader, lists them.
 ProcessResult bsdtarList(const QByteArray& archive);
+
+// The message of the error that writer.SaveArchive(fileName) raises, or "(no error)".
+QString saveError(I7zOutArchive& writer, const QString& fileName);
 
 // A FILETIME as `7z l -slt` writes it under TZ=UTC: "2021-03-04 05:06:07.1234567".
 QString sevenZipTimeText(uint64_t fileTime);

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "platform/sevenzip/SaveSeams.h"
 #include "platform/vcl/Application.h"
 #include "support/ArchiveTestKit.h"
 #include "support/DialogAnswerer.h"
@@ -216,6 +217,7 @@ TEST(ExitCodeOf, TellsSuccessFailureAndMissingDirectoryApart)
     EXPECT_EQ(ExitCodeOf(roSucceeded), 0);
     EXPECT_EQ(ExitCodeOf(roFailed), 1);
     EXPECT_EQ(ExitCodeOf(roNoDirectory), 2);
+    EXPECT_EQ(ExitCodeOf(roSucceededWithChanges), 3);
 }
 
 // ---- the run, in-process against a Wine prefix of its own ----
@@ -303,6 +305,48 @@ TEST_F(BackupRunTest, FirstLayoutCollectsThePlanIntoTheCompanyDirectory)
     EXPECT_EQ(testkit::archivePaths(archive), items);
     EXPECT_TRUE(testkit::testArchive(archive).succeeded());
     EXPECT_FALSE(frmBackup->isVisible()) << "the show handler closes the form";
+}
+
+// A table written while the engine reads it may be stored torn: the run goes on as
+// usual, names it on standard error and ends with 3. The others give no warning.
+TEST_F(BackupRunTest, ATableChangedWhileReadIsNamedAndTheRunEndsWithThree)
+{
+    prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
+    prefix.writeFile(w("C:\\lumo\\firma3\\notas.dbf"), QByteArray(200000, 'n'));
+    prefix.writeFile(w("C:\\lumo\\firma3\\itens.dbf"), "items");
+    struct WriteWhileRead {
+        WriteWhileRead()
+        {
+            sevenzip::seams::setAfterSourceOpened([](const QByteArray& path) {
+                if (path.endsWith("/notas.dbf")) {
+                    QFile table(QFile::decodeName(path));
+                    if (table.open(QIODevice::Append))
+                        table.write("a record more");
+                }
+            });
+        }
+        ~WriteWhileRead() { sevenzip::seams::setAfterSourceOpened({}); }
+    } writeWhileRead;
+
+    start({w("C:\\lumo\\firma3")});
+
+    EXPECT_EQ(trace, (QStringList{w("warning: \"C:\\lumo\\firma3\\notas.dbf\" changed while it was read; its copy may "
+                                    "be inconsistent"),
+                                  w("information: Fim da Compressão")}));
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, w("Fim da Compressão"));
+    EXPECT_EQ(frmBackup->Outcome, roSucceededWithChanges);
+    EXPECT_EQ(ExitCodeOf(frmBackup->Outcome), 3);
+    EXPECT_FALSE(stateAfterCreate.writerHeld);
+    EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+
+    const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
+    EXPECT_TRUE(testkit::testArchive(archive).succeeded());
+    for (const testkit::ArchiveItem& item : testkit::listArchive(archive)) {
+        if (item.value(w("Path")) == w("lumo/firma3/notas.dbf")) {
+            EXPECT_EQ(item.value(w("Size")), w("200000")) << "stored as it was when opened";
+        }
+    }
 }
 
 TEST_F(BackupRunTest, SecondLayoutTakesTandelAndCompanyZero)
@@ -412,6 +456,43 @@ TEST_F(BackupRunTest, FailedSaveIsReportedAndLeavesWriterAndWaitWindow)
     EXPECT_TRUE(stateAfterCreate.writerHeld) << "kept until the module's finalisation";
     EXPECT_TRUE(stateAfterCreate.waitWindowOpen) << "open until the program ends";
     EXPECT_FALSE(frmBackup->isVisible()) << "the program ends as usual";
+}
+
+// An archive that fails its read-back check is a failed save: reported with the wait
+// window behind, exit code 1, the earlier archive of the day as it was.
+TEST_F(BackupRunTest, AnArchiveThatFailsItsCheckFailsTheRun)
+{
+    prefix.writeFile(w("C:\\lumo\\firma3\\notas.dbf"), QByteArray(50000, 'n'));
+    const QString archiveName = ArchiveName(w("C:\\lumo\\firma3"), DateStamp(QDateTime::currentDateTime()));
+    const QByteArray earlier = prefix.writeFile(archiveName, "the earlier archive of the day");
+    struct DamageBeforeCheck {
+        DamageBeforeCheck()
+        {
+            sevenzip::seams::setBeforeCheck([](int fd) {
+                const off_t headerByte = ::lseek(fd, 0, SEEK_END) - 8;
+                char byte = 0;
+                if (::pread(fd, &byte, 1, headerByte) == 1) {
+                    byte = char(byte ^ 0x55);
+                    (void)!::pwrite(fd, &byte, 1, headerByte);
+                }
+            });
+        }
+        ~DamageBeforeCheck() { sevenzip::seams::setBeforeCheck({}); }
+    } damage;
+
+    start({w("C:\\lumo\\firma3")});
+
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    const testkit::SeenBox& report = answerer.seen[0];
+    EXPECT_EQ(report.icon, QMessageBox::Critical);
+    EXPECT_EQ(report.text, w("The new archive \"%1\" failed its check: headers error.").arg(archiveName));
+    EXPECT_TRUE(report.visibleWindows.contains(w("Aguarde")));
+    EXPECT_EQ(frmBackup->Outcome, roFailed);
+    EXPECT_EQ(ExitCodeOf(frmBackup->Outcome), 1);
+    EXPECT_EQ(testkit::readHostFile(earlier), "the earlier archive of the day");
+    EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo\\firma3"))),
+              (QList<QByteArray>{prefix.hostPath(archiveName).mid(prefix.hostPath(w("C:\\lumo\\firma3")).size() + 1),
+                                 "notas.dbf"}));
 }
 
 TEST_F(BackupRunTest, HostPathOnNoDriveFailsBeforeTheWriter)

@@ -25,16 +25,6 @@ void setModificationTime(const QByteArray& path, time_t seconds, long nanosecond
     ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
 }
 
-QString saveError(I7zOutArchive& writer, const QString& fileName)
-{
-    try {
-        writer.SaveArchive(fileName);
-    } catch (const Exception& error) {
-        return error.Message;
-    }
-    return QStringLiteral("(no error)");
-}
-
 std::map<QString, ArchiveItem> itemsByPath(const QByteArray& archive)
 {
     std::map<QString, ArchiveItem> byPath;
@@ -114,7 +104,8 @@ TEST_F(SevenZipWriter, StoresPathsPropertiesAndContentsOfEveryItem)
     (void)empty;
 }
 
-// Contents are read at the save; attributes and times are those of the listing.
+// Contents are read at the save; attributes and times are those of the listing. A
+// change between listing and opening is no change while the file was read.
 TEST_F(SevenZipWriter, StoresTheContentsAFileHasAtTheSave)
 {
     const QByteArray file = prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "old");
@@ -122,6 +113,7 @@ TEST_F(SevenZipWriter, StoresTheContentsAFileHasAtTheSave)
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
     writeHostFile(file, "grown since the listing");
     writer->SaveArchive(QStringLiteral("C:\\backup.7z"));
+    EXPECT_EQ(writer->SourcesChangedWhileRead(), QStringList{}) << "changed before it was opened, not while read";
 
     const QByteArray archive = prefix.hostPath(QStringLiteral("C:\\backup.7z"));
     const std::vector<ArchiveItem> items = listArchive(archive);

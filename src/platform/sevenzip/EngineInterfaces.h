@@ -70,6 +70,49 @@ enum ItemProperty : PROPID {
     kpidIsAnti = 21,
 };
 
+// Properties of an opened archive.
+enum ArchiveProperty : PROPID {
+    kpidPhySize = 44,       // bytes the archive takes up
+    kpidErrorFlags = 71,    // ArchiveFlag bits: why it could not be opened, or not wholly
+    kpidWarningFlags = 72,  // ArchiveFlag bits: what was repaired while opening it
+};
+
+// Bits of kpidErrorFlags and kpidWarningFlags.
+enum ArchiveFlag : uint32_t {
+    kArchiveIsNotArc = 1u << 0,
+    kArchiveHeadersError = 1u << 1,
+    kArchiveEncryptedHeadersError = 1u << 2,
+    kArchiveUnavailableStart = 1u << 3,
+    kArchiveUnconfirmedStart = 1u << 4,
+    kArchiveUnexpectedEnd = 1u << 5,
+    kArchiveDataAfterEnd = 1u << 6,
+    kArchiveUnsupportedMethod = 1u << 7,
+    kArchiveUnsupportedFeature = 1u << 8,
+    kArchiveDataError = 1u << 9,
+    kArchiveCrcError = 1u << 10,
+};
+
+// What an extraction asks of an item (askExtractMode).
+enum ExtractMode : int32_t {
+    kExtractModeExtract = 0,
+    kExtractModeTest = 1,
+    kExtractModeSkip = 2,
+};
+
+// The result of extracting or testing one item (opRes).
+enum OperationResult : int32_t {
+    kOperationOk = 0,
+    kOperationUnsupportedMethod = 1,
+    kOperationDataError = 2,
+    kOperationCrcError = 3,
+    kOperationUnavailable = 4,
+    kOperationUnexpectedEnd = 5,
+    kOperationDataAfterEnd = 6,
+    kOperationIsNotArc = 7,
+    kOperationHeadersError = 8,
+    kOperationWrongPassword = 9,
+};
+
 // Module properties answered by GetModuleProp.
 enum ModuleProperty : PROPID {
     kModulePropInterfaceType = 0, // 0: IUnknown without a virtual destructor
@@ -90,6 +133,11 @@ constexpr GUID IID_IProgress = engineInterfaceId(0x00, 0x05);
 constexpr GUID IID_ISetProperties = engineInterfaceId(0x06, 0x03);
 constexpr GUID IID_IArchiveUpdateCallback = engineInterfaceId(0x06, 0x80);
 constexpr GUID IID_IOutArchive = engineInterfaceId(0x06, 0xA0);
+constexpr GUID IID_IInStream = engineInterfaceId(0x03, 0x03);
+constexpr GUID IID_IArchiveOpenCallback = engineInterfaceId(0x06, 0x10);
+constexpr GUID IID_IArchiveExtractCallback = engineInterfaceId(0x06, 0x20);
+constexpr GUID IID_IArchiveExtractCallbackMessage2 = engineInterfaceId(0x06, 0x22);
+constexpr GUID IID_IInArchive = engineInterfaceId(0x06, 0x60);
 
 struct IUnknown {
     virtual HRESULT QueryInterface(const GUID& iid, void** object) noexcept = 0;
@@ -134,9 +182,52 @@ struct ISetProperties : IUnknown {
                                   uint32_t count) noexcept = 0;
 };
 
+// Reading an archive back. The engine calls what we implement here from its own
+// threads as well; nothing may throw into it.
+struct IInStream : ISequentialInStream {
+    virtual HRESULT Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept = 0;
+};
+
+struct IArchiveOpenCallback : IUnknown {
+    virtual HRESULT SetTotal(const uint64_t* files, const uint64_t* bytes) noexcept = 0;
+    virtual HRESULT SetCompleted(const uint64_t* files, const uint64_t* bytes) noexcept = 0;
+};
+
+// GetStream, PrepareOperation and SetOperationResult come one item after the other,
+// never at once; the progress calls may come from another thread meanwhile.
+struct IArchiveExtractCallback : IProgress {
+    virtual HRESULT GetStream(uint32_t index, ISequentialOutStream** outStream, int32_t askExtractMode) noexcept = 0;
+    virtual HRESULT PrepareOperation(int32_t askExtractMode) noexcept = 0;
+    virtual HRESULT SetOperationResult(int32_t operationResult) noexcept = 0;
+};
+
+// Results the engine reports apart from an item's own, e.g. for a whole solid block
+// (indexType 2) whose end is damaged after its items were complete.
+struct IArchiveExtractCallbackMessage2 : IUnknown {
+    virtual HRESULT ReportExtractResult(uint32_t indexType, uint32_t index, int32_t operationResult) noexcept = 0;
+};
+
+struct IInArchive : IUnknown {
+    // maxCheckStart 0: the archive must start at the stream's start (no search).
+    virtual HRESULT Open(IInStream* stream, const uint64_t* maxCheckStart, IArchiveOpenCallback* callback) noexcept = 0;
+    virtual HRESULT Close() noexcept = 0;
+    virtual HRESULT GetNumberOfItems(uint32_t* count) noexcept = 0;
+    virtual HRESULT GetProperty(uint32_t index, PROPID propId, PROPVARIANT* value) noexcept = 0;
+    // indices sorted; count 0xFFFFFFFF with null indices: every item. testMode 1 decodes
+    // and checks without writing anywhere.
+    virtual HRESULT Extract(const uint32_t* indices, uint32_t count, int32_t testMode,
+                            IArchiveExtractCallback* callback) noexcept = 0;
+    virtual HRESULT GetArchiveProperty(PROPID propId, PROPVARIANT* value) noexcept = 0;
+    virtual HRESULT GetNumberOfProperties(uint32_t* count) noexcept = 0;
+    virtual HRESULT GetPropertyInfo(uint32_t index, BSTR* name, PROPID* propId, uint16_t* varType) noexcept = 0;
+    virtual HRESULT GetNumberOfArchiveProperties(uint32_t* count) noexcept = 0;
+    virtual HRESULT GetArchivePropertyInfo(uint32_t index, BSTR* name, PROPID* propId, uint16_t* varType) noexcept = 0;
+};
+
 // Entry points of the library.
 using CreateObjectFunc = HRESULT (*)(const GUID* classId, const GUID* interfaceId, void** object) noexcept;
 using GetPropertyFunc = HRESULT (*)(PROPID propId, PROPVARIANT* value) noexcept;
 using SysAllocStringFunc = BSTR (*)(const wchar_t* text) noexcept;
+using VariantClearFunc = HRESULT (*)(PROPVARIANT* value) noexcept;
 
 } // namespace sevenzip::engine

@@ -84,6 +84,7 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::vector<QByteArray>
                             .arg(libraryName));
     }
     library->fSysAllocString = entryPoint<SysAllocStringFunc>(handle, "SysAllocString");
+    library->fVariantClear = entryPoint<VariantClearFunc>(handle, "VariantClear");
     return library;
 }
 
@@ -114,14 +115,30 @@ BSTR EngineLibrary::allocString(const std::wstring& text) const
     return characters;
 }
 
-void raiseEngineError(HRESULT result)
+QString engineErrorText(HRESULT result)
 {
     const auto code = static_cast<uint32_t>(result);
     const QString text = files::ResultCodeMessage(code);
     if (!text.isEmpty())
-        throw Exception(text);
-    throw Exception(QStringLiteral("The 7-Zip engine failed with code 0x%1")
-                        .arg(QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0'))));
+        return text;
+    return QStringLiteral("The 7-Zip engine failed with code 0x%1")
+        .arg(QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0')));
+}
+
+void raiseEngineError(HRESULT result)
+{
+    throw Exception(engineErrorText(result));
+}
+
+void EngineLibrary::clearValue(PROPVARIANT& value) const noexcept
+{
+    if (fVariantClear) {
+        fVariantClear(&value);
+    } else if (value.vt == VT_BSTR && value.bstrVal) {
+        // The engine's own layout (see allocString): the block starts at the length.
+        std::free(reinterpret_cast<char*>(value.bstrVal) - sizeof(uint32_t));
+    }
+    value = PROPVARIANT{};
 }
 
 } // namespace sevenzip

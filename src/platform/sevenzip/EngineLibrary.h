@@ -29,16 +29,21 @@ public:
     // A string the engine may free with its own SysFreeString; null when out of memory.
     engine::BSTR allocString(const std::wstring& text) const;
 
+    // Frees what a value the engine filled in holds (a string) and empties it.
+    void clearValue(engine::PROPVARIANT& value) const noexcept;
+
 private:
     explicit EngineLibrary(void* handle);
 
     void* fHandle;
     engine::CreateObjectFunc fCreateObject = nullptr;
     engine::SysAllocStringFunc fSysAllocString = nullptr;
+    engine::VariantClearFunc fVariantClear = nullptr;
 };
 
 // A failed engine call's error: the text of its result code, or the code itself where
 // there is none (S_FALSE and the other success codes, codes the system has no words for).
+QString engineErrorText(engine::HRESULT result);
 [[noreturn]] void raiseEngineError(engine::HRESULT result);
 
 } // namespace sevenzip

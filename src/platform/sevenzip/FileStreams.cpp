@@ -1,4 +1,5 @@
 #include "platform/sevenzip/FileStreams.h"
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <unistd.h>
@@ -7,10 +8,76 @@ namespace sevenzip {
 
 using namespace engine;
 
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A write to a file changes its size or its modification time, and always its change
+// time: compared to the nanosecond, that catches what happened in between.
+bool changedSince(const struct stat& before, const struct stat& after)
+{
+    return before.st_size != after.st_size || !sameTime(before.st_mtim, after.st_mtim)
+           || !sameTime(before.st_ctim, after.st_ctim);
+}
+
+// The new position for Seek, or -1 when it would lie before the start.
+int64_t seekTarget(int64_t offset, uint32_t origin, uint64_t position, uint64_t size)
+{
+    int64_t base = 0;
+    switch (origin) {
+    case 0: base = 0; break;
+    case 1: base = static_cast<int64_t>(position); break;
+    case 2: base = static_cast<int64_t>(size); break;
+    default: return -1;
+    }
+    if (offset < 0 ? base < -offset : base > INT64_MAX - offset)
+        return -1;
+    return base + offset;
+}
+
+} // namespace
+
+void SourceReadLog::record(uint32_t index, uint64_t bytesHanded, bool changed) noexcept
+{
+    if (index >= fReads.size())
+        return;
+    fReads[index].bytesHanded.store(bytesHanded, std::memory_order_release);
+    fReads[index].changed.store(changed, std::memory_order_release);
+}
+
+uint64_t SourceReadLog::bytesHanded(size_t index) const
+{
+    return fReads.at(index).bytesHanded.load(std::memory_order_acquire);
+}
+
+bool SourceReadLog::changedWhileRead(size_t index) const
+{
+    return fReads.at(index).changed.load(std::memory_order_acquire);
+}
+
+InFileStream::InFileStream(std::shared_ptr<SourceReadLog> log, uint32_t index) noexcept
+    : fLog(std::move(log)), fIndex(index)
+{
+}
+
+void InFileStream::adopt(int fd, const struct stat& opened) noexcept
+{
+    fFd = fd;
+    fOpened = opened;
+}
+
 InFileStream::~InFileStream()
 {
-    if (fFd >= 0)
-        ::close(fFd);
+    if (fFd < 0)
+        return;
+    struct stat now;
+    const bool changed = ::fstat(fFd, &now) != 0 || changedSince(fOpened, now);
+    if (fLog)
+        fLog->record(fIndex, fPosition, changed);
+    ::close(fFd);
 }
 
 HRESULT InFileStream::QueryInterface(const GUID& iid, void** object) noexcept
@@ -22,12 +89,18 @@ HRESULT InFileStream::Read(void* data, uint32_t size, uint32_t* processedSize) n
 {
     if (processedSize)
         *processedSize = 0;
+    const uint64_t opened = fOpened.st_size > 0 ? static_cast<uint64_t>(fOpened.st_size) : 0;
+    const uint64_t left = opened > fPosition ? opened - fPosition : 0;
+    size = static_cast<uint32_t>(std::min<uint64_t>(size, left));
+    if (size == 0)
+        return S_OK; // the end, as it was when the file was opened
     ssize_t got;
     do
         got = ::read(fFd, data, size);
     while (got < 0 && errno == EINTR);
     if (got < 0)
         return hresultOfErrno(errno);
+    fPosition += static_cast<uint64_t>(got);
     if (processedSize)
         *processedSize = static_cast<uint32_t>(got);
     return S_OK;
@@ -75,6 +148,51 @@ HRESULT OutFileStream::SetSize(uint64_t newSize) noexcept
 {
     if (::ftruncate(fFd, static_cast<off_t>(newSize)) != 0)
         return hresultOfErrno(errno);
+    return S_OK;
+}
+
+HRESULT InArchiveStream::QueryInterface(const GUID& iid, void** object) noexcept
+{
+    return answerQuery(iid, object, {IID_IUnknown, IID_ISequentialInStream, IID_IInStream});
+}
+
+HRESULT InArchiveStream::Read(void* data, uint32_t size, uint32_t* processedSize) noexcept
+{
+    if (processedSize)
+        *processedSize = 0;
+    const uint64_t position = fPosition.load(std::memory_order_relaxed);
+    const uint64_t left = fSize > position ? fSize - position : 0;
+    size = static_cast<uint32_t>(std::min<uint64_t>(size, left));
+    auto* bytes = static_cast<char*>(data);
+    uint32_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fFd, bytes + done, size - done, static_cast<off_t>(position + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            fPosition.store(position + done, std::memory_order_relaxed);
+            if (processedSize)
+                *processedSize = done;
+            return hresultOfErrno(errno);
+        }
+        if (got == 0)
+            break; // shorter than it was: the reader sees the end
+        done += static_cast<uint32_t>(got);
+    }
+    fPosition.store(position + done, std::memory_order_relaxed);
+    if (processedSize)
+        *processedSize = done;
+    return S_OK;
+}
+
+HRESULT InArchiveStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept
+{
+    const int64_t target = seekTarget(offset, origin, fPosition.load(std::memory_order_relaxed), fSize);
+    if (target < 0)
+        return origin > 2 ? E_INVALIDARG : hresultOfErrno(EINVAL);
+    fPosition.store(static_cast<uint64_t>(target), std::memory_order_relaxed);
+    if (newPosition)
+        *newPosition = static_cast<uint64_t>(target);
     return S_OK;
 }
 

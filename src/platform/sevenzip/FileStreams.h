@@ -1,16 +1,45 @@
 #pragma once
 // Streams over file descriptors for the engine: a source file it reads, the archive
-// file it writes.
+// file it writes, and the written archive it reads back.
 #include "platform/sevenzip/ComObject.h"
+#include <atomic>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 namespace sevenzip {
 
-// Owns its file's descriptor and closes it when the engine releases the stream. Made
-// before the file is opened, so that a failure to make it leaves no descriptor open.
+// What the engine was given of each source of a save, by batch index: filled in as the
+// engine releases each source's stream (on its worker thread), read once the update
+// has returned.
+class SourceReadLog {
+public:
+    explicit SourceReadLog(size_t count) : fReads(count) {}
+
+    void record(uint32_t index, uint64_t bytesHanded, bool changed) noexcept;
+    // Bytes the engine read of the source; 0 for a source it never opened.
+    uint64_t bytesHanded(size_t index) const;
+    // Its size, modification time or change time differed when the engine let it go.
+    bool changedWhileRead(size_t index) const;
+
+private:
+    struct Read {
+        std::atomic<uint64_t> bytesHanded{0};
+        std::atomic<bool> changed{false};
+    };
+    std::vector<Read> fReads;
+};
+
+// A source file, read no further than the size it had when opened (a file that keeps
+// growing could otherwise keep the engine reading). Owns its descriptor and closes it
+// when the engine releases the stream, recording in log what was read and whether the
+// file changed meanwhile. Made before the file is opened, so that a failure to make it
+// leaves no descriptor open.
 class InFileStream final : public ComObject<engine::ISequentialInStream> {
 public:
-    InFileStream() = default;
-    void adopt(int fd) noexcept { fFd = fd; }
+    InFileStream(std::shared_ptr<SourceReadLog> log, uint32_t index) noexcept;
+    // opened: fstat of fd right after it was opened.
+    void adopt(int fd, const struct stat& opened) noexcept;
 
     engine::HRESULT QueryInterface(const GUID& iid, void** object) noexcept override;
     engine::HRESULT Read(void* data, uint32_t size, uint32_t* processedSize) noexcept override;
@@ -18,6 +47,10 @@ public:
 private:
     ~InFileStream() override;
     int fFd = -1;
+    struct stat fOpened {};
+    std::shared_ptr<SourceReadLog> fLog;
+    uint32_t fIndex;
+    uint64_t fPosition = 0;
 };
 
 // Writes to fd, which stays open and belongs to the caller.
@@ -32,6 +65,22 @@ public:
 
 private:
     int fFd;
+};
+
+// Reads fd, of size bytes, with a position of its own (pread: the descriptor's offset
+// is left alone). fd stays open and belongs to the caller.
+class InArchiveStream final : public ComObject<engine::IInStream> {
+public:
+    InArchiveStream(int fd, uint64_t size) : fFd(fd), fSize(size) {}
+
+    engine::HRESULT QueryInterface(const GUID& iid, void** object) noexcept override;
+    engine::HRESULT Read(void* data, uint32_t size, uint32_t* processedSize) noexcept override;
+    engine::HRESULT Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept override;
+
+private:
+    int fFd;
+    uint64_t fSize;
+    std::atomic<uint64_t> fPosition{0}; // the engine's threads take turns, under its own lock
 };
 
 } // namespace sevenzip

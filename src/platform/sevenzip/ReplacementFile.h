@@ -1,7 +1,14 @@
 #pragma once
-// A new version of a file, written beside it under a temporary name and put in its
-// place only when complete, so that a failed write never takes the place of a good
-// file. The temporary file is readable and writable by its owner only.
+// A new version of a file, written beside it as a temporary and put in its place only
+// when complete, so that a failed write never takes the place of a good file. The
+// temporary is readable and writable by its owner only.
+//
+// Where the file system allows, the temporary has no name (O_TMPFILE) until it is
+// complete: a run that ends early, however it ends, leaves nothing behind. Elsewhere it
+// is a hidden file in the target's directory, ".<target name>~<pid>~XXXXXX.tmp", locked
+// (flock) while it is written and removed on SIGTERM, SIGHUP, SIGINT and SIGXFSZ before
+// the program ends as the signal would end it; one left by a writer that is gone (a
+// SIGKILL, a crash) is removed by the next save into that directory.
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +16,8 @@ namespace sevenzip {
 
 class ReplacementFile {
 public:
-    // Creates the temporary file in hostTarget's directory. Errors read
+    // Creates the temporary file in hostTarget's directory, first removing temporaries
+    // there whose writers are gone. Errors read
     // "Cannot create file "<displayPath>". <system message>".
     ReplacementFile(const QByteArray& hostTarget, const QString& displayPath);
     ~ReplacementFile(); // unless committed, closes and removes the temporary file
@@ -17,16 +25,25 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
+    // Open for reading and writing.
     int fd() const { return fFd; }
 
-    // Flushes the contents to disk and renames the temporary file over the target.
+    // Flushes the contents to disk, gives the temporary its name if it has none, and
+    // renames it over the target.
     void commit();
 
 private:
+    void createNamed();
+    void giveName();
+    void armCleanup();
+    void disarmCleanup();
+
     QByteArray fTarget;
+    QByteArray fDirectory;
     QString fDisplayPath;
-    QByteArray fTemporaryPath;
+    QByteArray fTemporaryPath; // empty while the temporary has no name
     int fFd = -1;
+    int fCleanupSlot = -1;
     bool fCommitted = false;
 };
 

@@ -2,14 +2,19 @@
 #include "platform/files/FileSearch.h"
 #include "platform/files/SystemError.h"
 #include "platform/files/WinPath.h"
+#include "platform/sevenzip/ArchiveCheck.h"
 #include "platform/sevenzip/EngineLibrary.h"
 #include "platform/sevenzip/FileStreams.h"
 #include "platform/sevenzip/MaskList.h"
 #include "platform/sevenzip/ReplacementFile.h"
+#include "platform/sevenzip/SaveSeams.h"
 #include "platform/sevenzip/UpdateCallback.h"
 #include "platform/vcl/SysUtils.h"
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <ctime>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +25,36 @@ using namespace engine;
 namespace {
 
 const QString kLibraryName = QStringLiteral("7z.so");
+
+// The seams of SaveSeams.h.
+std::mutex gSeamMutex;
+std::function<void(int)> gBeforeCheck;   // guarded by gSeamMutex
+seams::SaveTimes gLastSaveTimes;         // guarded by gSeamMutex
+
+double processCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+class Stopwatch {
+public:
+    // Wall seconds since the start or the last lap; cpu: the process's CPU seconds.
+    double lap(double* cpu = nullptr)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const double cpuNow = processCpuSeconds();
+        if (cpu)
+            *cpu = cpuNow - fCpuStart;
+        fCpuStart = cpuNow;
+        return std::chrono::duration<double>(now - std::exchange(fStart, now)).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
+    double fCpuStart = processCpuSeconds();
+};
 
 // Only a real directory is walked into: a link to one could lead back up the tree.
 bool isRealDirectory(const QByteArray& hostPath)
@@ -91,6 +126,8 @@ public:
 
     void SaveArchive(const QString& fileName) override;
 
+    QStringList SourcesChangedWhileRead() const override { return fChangedWhileRead; }
+
     const std::vector<BatchItem>& Batch() const override { return fBatch; }
 
 private:
@@ -103,6 +140,7 @@ private:
     std::unique_ptr<EngineLibrary> fLibrary;
     GUID fClassId;
     std::vector<BatchItem> fBatch;
+    QStringList fChangedWhileRead;
 };
 
 void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray& hostDirectory,
@@ -137,10 +175,13 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
 
 void T7zOutArchive::SaveArchive(const QString& fileName)
 {
+    fChangedWhileRead.clear();
     const std::optional<QByteArray> hostPath = files::hostPathOf(fileName);
     if (!hostPath)
         raiseCannotCreateFile(fileName, ENOENT); // a drive without a link
     ReplacementFile file(*hostPath, fileName);
+    Stopwatch stopwatch;
+    seams::SaveTimes times;
 
     ComPtr<IOutArchive> archive(static_cast<IOutArchive*>(fLibrary->createObject(fClassId, IID_IOutArchive)));
     switchOnCreationTimes(*archive.get());
@@ -155,7 +196,30 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
         throw Exception(*raised);
     if (result != S_OK)
         raiseEngineError(result);
+    times.write = stopwatch.lap(&times.writeCpu);
+
+    std::function<void(int)> beforeCheck;
+    {
+        std::lock_guard lock(gSeamMutex);
+        beforeCheck = gBeforeCheck;
+    }
+    if (beforeCheck) {
+        beforeCheck(file.fd());
+        stopwatch.lap();
+    }
+    // Read back through the descriptor written: no other file can take its place.
+    CheckWrittenArchive(*fLibrary, fClassId, file.fd(), fBatch, callback->sources(), fileName);
+    times.check = stopwatch.lap(&times.checkCpu);
     file.commit();
+    times.commit = stopwatch.lap();
+
+    for (size_t i = 0; i < fBatch.size(); ++i) {
+        if (callback->sources().changedWhileRead(i))
+            fChangedWhileRead.append(fBatch[i].sourcePath());
+    }
+    fChangedWhileRead.removeDuplicates(); // a source two masks matched was read twice
+    std::lock_guard lock(gSeamMutex);
+    gLastSaveTimes = times;
 }
 
 std::shared_ptr<I7zOutArchive> createWriter(const GUID& formatClassId, const std::vector<QByteArray>& candidates,
@@ -165,6 +229,22 @@ std::shared_ptr<I7zOutArchive> createWriter(const GUID& formatClassId, const std
 }
 
 } // namespace
+
+namespace seams {
+
+SaveTimes lastSaveTimes()
+{
+    std::lock_guard lock(gSeamMutex);
+    return gLastSaveTimes;
+}
+
+void setBeforeCheck(std::function<void(int fd)> hook)
+{
+    std::lock_guard lock(gSeamMutex);
+    gBeforeCheck = std::move(hook);
+}
+
+} // namespace seams
 
 } // namespace sevenzip
 

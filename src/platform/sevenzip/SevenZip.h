@@ -4,6 +4,7 @@
 #include "platform/sevenzip/Guid.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,8 +47,15 @@ public:
                                   bool recurse) = 0;
 
     // Writes the batch as one archive at fileName (Windows form), replacing a file of
-    // that name only when the archive is complete; on failure an earlier file stays.
+    // that name only when the archive is complete and has been read back whole: every
+    // item present with the size read of its source, every CRC matching. On failure an
+    // earlier file stays. Each source is read up to the size it had when opened.
     virtual void SaveArchive(const QString& fileName) = 0;
+
+    // The sources (Windows form) that changed while the last save read them (size,
+    // modification or change time differing between opening and the end of reading),
+    // each once, in batch order: their copies in the archive may be inconsistent.
+    virtual QStringList SourcesChangedWhileRead() const = 0;
 
     virtual const std::vector<BatchItem>& Batch() const = 0;
 };

@@ -2,7 +2,9 @@
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/EngineLibrary.h"
 #include "platform/sevenzip/FileStreams.h"
+#include "platform/sevenzip/SaveSeams.h"
 #include <QStringList>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,15 +15,32 @@ namespace sevenzip {
 
 using namespace engine;
 
-namespace {
-
-// The path the engine stores: the folder's parts and the name joined by "/", the
-// engine's separator; a "\" inside the name stays a character of the name.
+// "/" is the engine's separator; a "\" inside the name stays a character of the name.
 QString enginePathOf(const BatchItem& item)
 {
     QStringList parts = item.archiveFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     parts.append(item.name);
     return parts.join(QLatin1Char('/'));
+}
+
+namespace {
+
+// The seam of SaveSeams.h; the flag spares the saves without it the lock.
+std::atomic<bool> gHasAfterSourceOpened{false};
+std::mutex gAfterSourceOpenedMutex;
+std::function<void(const QByteArray&)> gAfterSourceOpened; // guarded by the mutex
+
+void afterSourceOpened(const QByteArray& hostPath) noexcept
+{
+    if (!gHasAfterSourceOpened.load(std::memory_order_acquire))
+        return;
+    try {
+        std::lock_guard lock(gAfterSourceOpenedMutex);
+        if (gAfterSourceOpened)
+            gAfterSourceOpened(hostPath);
+    } catch (...) {
+        // a test's hook; the save goes on
+    }
 }
 
 void setBool(PROPVARIANT* value, bool flag)
@@ -41,13 +60,13 @@ void setFileTime(PROPVARIANT* value, uint64_t fileTime)
 }
 
 // Opens a source for reading without blocking on a FIFO or device that took the
-// file's place since it was listed; -1 with errno set otherwise.
-int openRegularFile(const QByteArray& path)
+// file's place since it was listed, with its status in status; -1 with errno set
+// otherwise.
+int openRegularFile(const QByteArray& path, struct stat& status)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
-    struct stat status;
     int error = 0;
     if (::fstat(fd, &status) != 0)
         error = errno;
@@ -68,7 +87,7 @@ int openRegularFile(const QByteArray& path)
 } // namespace
 
 UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineLibrary& library)
-    : fBatch(batch), fLibrary(library)
+    : fBatch(batch), fLibrary(library), fSources(std::make_shared<SourceReadLog>(batch.size()))
 {
 }
 
@@ -171,14 +190,17 @@ HRESULT UpdateCallback::stream(uint32_t index, ISequentialInStream** inStream)
     if (item.isDirectory || item.isAnti)
         return S_OK;
     // The stream first: should making it fail, no descriptor is left open.
-    ComPtr<InFileStream> source(new InFileStream);
-    const int fd = openRegularFile(item.hostPath());
+    ComPtr<InFileStream> source(new InFileStream(fSources, index));
+    struct stat opened;
+    const QByteArray hostPath = item.hostPath();
+    const int fd = openRegularFile(hostPath, opened);
     if (fd < 0) {
         const int error = errno;
         raise(QStringLiteral("Cannot open file \"%1\". %2").arg(item.sourcePath(), files::SysErrorMessage(error)));
         return hresultOfErrno(error);
     }
-    source->adopt(fd);
+    source->adopt(fd, opened);
+    afterSourceOpened(hostPath);
     *inStream = source.release();
     return S_OK;
 }
@@ -200,5 +222,14 @@ std::optional<QString> UpdateCallback::raisedError() const
     std::lock_guard lock(fMutex);
     return fRaisedError;
 }
+
+namespace seams {
+void setAfterSourceOpened(std::function<void(const QByteArray& hostPath)> hook)
+{
+    std::lock_guard lock(gAfterSourceOpenedMutex);
+    gHasAfterSourceOpened = static_cast<bool>(hook);
+    gAfterSourceOpened = std::move(hook);
+}
+} // namespace seams
 
 } // namespace sevenzip

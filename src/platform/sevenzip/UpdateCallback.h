@@ -4,13 +4,18 @@
 // SetOperationResult on a worker thread while the calling thread asks for properties
 // and reports progress.
 #include "platform/sevenzip/ComObject.h"
+#include "platform/sevenzip/FileStreams.h"
 #include "platform/sevenzip/SevenZip.h"
+#include <memory>
 #include <mutex>
 #include <optional>
 
 namespace sevenzip {
 
 class EngineLibrary;
+
+// The path the engine stores for item: its folder's parts and its name joined by "/".
+QString enginePathOf(const BatchItem& item);
 
 class UpdateCallback final : public ComObject<engine::IArchiveUpdateCallback> {
 public:
@@ -28,6 +33,9 @@ public:
     // The first error message our answers raised into the update, if any.
     std::optional<QString> raisedError() const;
 
+    // What the engine read of each source, complete once the update has returned.
+    const SourceReadLog& sources() const { return *fSources; }
+
 private:
     // The answers that may throw (allocation, text conversion, the mutex); the engine's
     // methods above run them through answer(), which turns an exception into a code.
@@ -40,6 +48,7 @@ private:
 
     const std::vector<BatchItem>& fBatch; // unchanged while the update runs
     const EngineLibrary& fLibrary;
+    std::shared_ptr<SourceReadLog> fSources; // shared with the source streams
     mutable std::mutex fMutex;
     std::optional<QString> fRaisedError; // guarded by fMutex
 };
