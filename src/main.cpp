@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     // does not answer. Then no window is shown and no dialog waits for anyone.
     Vcl::TQtCommandLine qtCommandLine(argc > 0 ? argv[0] : "backup-automatico");
     QApplication qtApplication(qtCommandLine.argc(), qtCommandLine.argv());
+    Vcl::ReleaseDisplayProbe();
     Vcl::SetWindowless(!Vcl::PlatformShowsWindows());
 
     // File names are bytes: an argument that is not UTF-8 must reach the file layer intact.

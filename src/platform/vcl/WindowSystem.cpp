@@ -29,9 +29,30 @@ void closeDescriptor(int fd)
         ::close(fd);
 }
 
+// The child that proved the X server answers keeps its connection until Qt has its own:
+// a server whose last client leaves resets itself (Xvfb does), and Qt's connection made
+// during that reset is refused and ends the program.
+struct HeldProbe {
+    pid_t child = -1;
+    int hold = -1; // closing it lets the child go
+};
+HeldProbe gHeldProbe;
+
+void releaseProbe(HeldProbe& probe)
+{
+    closeDescriptor(probe.hold);
+    probe.hold = -1;
+    if (probe.child > 0) {
+        while (::waitpid(probe.child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    probe.child = -1;
+}
+
 // Whether the X server of display lets us in, decided within DisplayAnswerMs. xcb_connect
 // itself has no timeout, so a child process connects (with the same authority as Qt will)
-// and reports; one that has not reported in time is killed.
+// and reports; one that has not reported in time is killed. One that got in stays
+// connected until ReleaseDisplayProbe().
 bool xDisplayAnswers(const QByteArray& display)
 {
     if (display.isEmpty())
@@ -39,20 +60,31 @@ bool xDisplayAnswers(const QByteArray& display)
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
         return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
+    int hold[2];
+    if (::pipe2(hold, O_CLOEXEC) != 0) {
         closeDescriptor(channel[0]);
         closeDescriptor(channel[1]);
         return false;
     }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        for (int fd : {channel[0], channel[1], hold[0], hold[1]})
+            closeDescriptor(fd);
+        return false;
+    }
     if (child == 0) {
         ::close(channel[0]);
+        ::close(hold[1]);
         xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
         const char answer = xcb_connection_has_error(connection) ? 0 : 1;
         [[maybe_unused]] const ssize_t written = ::write(channel[1], &answer, 1);
+        char ignored;
+        while (answer == 1 && (::read(hold[0], &ignored, 1) > 0 || errno == EINTR)) {
+        }
         ::_exit(0); // nothing of the parent's (buffers, exit handlers) runs here
     }
     ::close(channel[1]);
+    ::close(hold[0]);
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(DisplayAnswerMs);
@@ -71,9 +103,14 @@ bool xDisplayAnswers(const QByteArray& display)
     ::close(channel[0]);
     if (!answered)
         ::kill(child, SIGKILL);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    HeldProbe probe{child, hold[1]};
+    if (answered && answer == 1) {
+        releaseProbe(gHeldProbe);
+        gHeldProbe = probe;
+        return true;
     }
-    return answered && answer == 1;
+    releaseProbe(probe);
+    return false;
 }
 
 // Whether a directory Qt loads plugins from holds its Wayland platform plugin.
@@ -167,6 +204,11 @@ bool PlatformShowsWindows()
 {
     const QString platform = QGuiApplication::platformName();
     return platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+void ReleaseDisplayProbe()
+{
+    releaseProbe(gHeldProbe);
 }
 
 bool Windowless() { return gWindowless; }

@@ -37,6 +37,10 @@ private:
 QList<QByteArray> PlatformArguments();
 constexpr int DisplayAnswerMs = 800;
 
+// Once the QApplication exists: ends the connection by which PlatformArguments() found
+// the X server answering, held until Qt had its own.
+void ReleaseDisplayProbe();
+
 // After the QApplication exists: whether its platform shows windows to anybody (not
 // offscreen, not minimal).
 bool PlatformShowsWindows();
