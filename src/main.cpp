@@ -4,12 +4,18 @@
 #include "platform/files/WinPath.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/WindowSystem.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication qtApplication(argc, argv); // takes its own options out of argv
+    // Qt sees none of the user's arguments, and a platform it can open: without a display
+    // (a timer, cron) it would abort before the run, or wait for good on an X server that
+    // does not answer. Then no window is shown and no dialog waits for anyone.
+    Vcl::TQtCommandLine qtCommandLine(argc > 0 ? argv[0] : "backup-automatico");
+    QApplication qtApplication(qtCommandLine.argc(), qtCommandLine.argv());
+    Vcl::SetWindowless(!Vcl::PlatformShowsWindows());
 
     // File names are bytes: an argument that is not UTF-8 must reach the file layer intact.
     QStringList arguments;

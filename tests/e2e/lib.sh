@@ -80,22 +80,29 @@ e2e_end() {
 # The date stamp the program is expected to use: the locale's short date with every "/" removed.
 date_stamp() { date +%x | tr -d /; }
 
-# program_start [--program PATH] [--no-file-override] ARG...: starts the program in the background
-# in an empty working folder; its standard error goes to $STDERR.
+# program_start [--program PATH] [--no-file-override] [--display DISPLAY] [--cwd DIR] ARG...: starts
+# the program in the background in an empty working folder; its standard error goes to $STDERR.
 # --no-file-override: run it without the power to bypass file permissions (root drops the capabilities).
+# --display DISPLAY: with that DISPLAY instead of the test's X server; "" for none at all (no Wayland either).
+# --cwd DIR: started in DIR (the working folder is still checked to stay empty).
 program_start() {
-    local program=$BACKUP_PROGRAM wrapper=()
+    local program=$BACKUP_PROGRAM wrapper=() display=() cwd=$WORK/cwd
     while (($#)); do
         case $1 in
         --program) program=$2; shift 2 ;;
         --no-file-override) wrapper=("${UNPRIVILEGED[@]}"); shift ;;
+        --display)
+            display=(env -u WAYLAND_DISPLAY -u DISPLAY)
+            [[ -z $2 ]] || display+=("DISPLAY=$2")
+            shift 2 ;;
+        --cwd) cwd=$2; shift 2 ;;
         *) break ;;
         esac
     done
     RUN=$((RUN + 1))
     STDERR=$WORK/stderr.$RUN
     STAMP_BEFORE=$(date_stamp)
-    (cd "$WORK/cwd" && exec "${wrapper[@]}" "$program" "$@") >"$WORK/stdout.$RUN" 2>"$STDERR" &
+    (cd "$cwd" && exec "${display[@]}" "${wrapper[@]}" "$program" "$@") >"$WORK/stdout.$RUN" 2>"$STDERR" &
     PROGRAM_PID=$!
 }
 
@@ -135,7 +142,13 @@ dialog_expect() {
         cat "$STDERR" >&2
         fail "no window \"$title\" within ${DIALOG_SECONDS}s"
     fi
-    lines=$(program_lines)
+    expect_trace_line "$(program_lines)" "$kind" "$text"
+}
+
+# expect_trace_line LINES KIND TEXT: LINES is the one line "<program>: KIND: TEXT" (@STAMP@ as for
+# dialog_expect); kept in DIALOG_LINES.
+expect_trace_line() {
+    local lines=$1 kind=$2 text=$3
     [[ $text != *@STAMP@* || $lines == *"backup$STAMP_BEFORE.7z"* ]] || STAMP_BEFORE=$(date_stamp)
     text=${text//@STAMP@/$STAMP_BEFORE}
     [[ $lines == "$PROGRAM_NAME: $kind: $text" ]] ||
@@ -340,7 +353,7 @@ check_archive() {
 # the wait window is open behind the message and only then; the message is answered; exit code 0;
 # the only change in the prefix is the archive in HOSTDIR ($ARCHIVE), holding exactly the EXPECTED items.
 run_successful_backup() {
-    local arg=$1 dir=$2 before=$WORK/before.$((RUN + 1)) archive path change wait_id
+    local arg=$1 dir=$2 before=$WORK/before.$((RUN + 1)) wait_id
     shift 2
     tree_state "$PREFIX" >"$before"
     program_start "$@" "$arg"
@@ -350,7 +363,15 @@ run_successful_backup() {
     dialog_answer "$DIALOG_ID"
     window_gone "$wait_id" "$EXIT_SECONDS" || fail "the wait window stayed open after the final message"
     expect_exit 0
-    archive=$(archive_of "$dir")
+    expect_archive_written "$before" "$dir"
+}
+
+# expect_archive_written BEFORE_FILE HOSTDIR: since the state BEFORE_FILE, the only change in the
+# prefix is the archive in HOSTDIR ($ARCHIVE), holding exactly the EXPECTED items; nothing was
+# written to the working folder.
+expect_archive_written() {
+    local before=$1 archive path change
+    archive=$(archive_of "$2")
     path=${archive#"$PREFIX"/}
     # New, or replacing an earlier archive of the same name.
     if grep -qF "$path"$'\t' "$before"; then change="~$path"; else change="+$path"; fi
@@ -380,6 +401,48 @@ run_failing_backup() {
     esac
     dialog_answer "$DIALOG_ID"
     expect_exit 1
+    expect_changes "$before" "$PREFIX"
+    expect_working_folder_empty
+}
+
+# ---- runs without a display ----------------------------------------------------------------------
+
+# windowless_run DISPLAY CODE KIND TEXT [program_start options] ARG: a run with DISPLAY ("" for no
+# display at all) that ends by itself, no dialog waiting for an answer, with exit code CODE; its
+# standard error is exactly the line "<program>: KIND: TEXT" (@STAMP@ as for dialog_expect).
+# The run's time from start to end in RUN_MS.
+windowless_run() {
+    local display=$1 code=$2 kind=$3 text=$4 started
+    shift 4
+    started=$(date +%s%N)
+    program_start --display "$display" "$@"
+    program_wait
+    RUN_MS=$((($(date +%s%N) - started) / 1000000))
+    ((EXIT_CODE == code)) || fail "exit code should be $code, is $EXIT_CODE; standard error:"$'\n'"$(cat "$STDERR")"
+    expect_trace_line "$(cat "$STDERR")" "$kind" "$text"
+}
+
+# run_windowless_backup DISPLAY ARG HOSTDIR [program_start options]: a successful run without a
+# display: exit code 0, the one line "Fim da Compressão", and the archive as run_successful_backup
+# checks it.
+run_windowless_backup() {
+    local display=$1 arg=$2 dir=$3 before=$WORK/before.$((RUN + 1))
+    shift 3
+    tree_state "$PREFIX" >"$before"
+    windowless_run "$display" 0 information "Fim da Compressão" "$@" "$arg"
+    expect_archive_written "$before" "$dir"
+}
+
+# run_windowless_failure DISPLAY ARG CODE KIND TEXT: a run without a display that ends with CODE and
+# the one line "<program>: KIND: TEXT", having changed nothing in the prefix or the working folder.
+run_windowless_failure() {
+    local display=$1 arg=$2 code=$3 kind=$4 text=$5 before=$WORK/before.$((RUN + 1))
+    tree_state "$PREFIX" >"$before"
+    if [[ -n $arg ]]; then
+        windowless_run "$display" "$code" "$kind" "$text" "$arg"
+    else
+        windowless_run "$display" "$code" "$kind" "$text"
+    fi
     expect_changes "$before" "$PREFIX"
     expect_working_folder_empty
 }

@@ -4,33 +4,65 @@
 # windowactivate does not. Titles are all xdotool can see of a window.
 
 XVFB_PID=""
+FROZEN_XVFB_PID=""
 
-# xvfb_start DIR: starts Xvfb on a free display (it picks the number itself, so parallel
-# servers never race for one) and exports DISPLAY. Its log is DIR/xvfb.log.
-xvfb_start() {
-    local dir=$1 number="" tries
-    : >"$dir/xvfb.display"
-    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.display" 2>"$dir/xvfb.log" &
-    XVFB_PID=$!
+# xvfb_spawn LOG: starts Xvfb on a free display (it picks the number itself, so parallel
+# servers never race for one), its messages in LOG; sets SPAWNED_PID and SPAWNED_DISPLAY.
+xvfb_spawn() {
+    local log=$1 number="" tries
+    : >"$log.display"
+    Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$log.display" 2>"$log" &
+    SPAWNED_PID=$!
     for ((tries = 0; tries < 200; tries++)); do
-        number=$(head -n 1 "$dir/xvfb.display")
+        number=$(head -n 1 "$log.display")
         [[ $number =~ ^[0-9]+$ ]] && break
-        kill -0 "$XVFB_PID" 2>/dev/null || break
+        kill -0 "$SPAWNED_PID" 2>/dev/null || break
         sleep 0.05
     done
     if ! [[ $number =~ ^[0-9]+$ ]]; then
         echo "Xvfb did not start:" >&2
-        cat "$dir/xvfb.log" >&2
+        cat "$log" >&2
         return 1
     fi
-    export DISPLAY=":$number"
+    SPAWNED_DISPLAY=":$number"
+}
+
+# xvfb_start DIR: starts the private X server and exports DISPLAY. Its log is DIR/xvfb.log.
+xvfb_start() {
+    xvfb_spawn "$1/xvfb.log"
+    XVFB_PID=$SPAWNED_PID
+    export DISPLAY=$SPAWNED_DISPLAY
+}
+
+# xvfb_start_frozen DIR: a second X server, stopped once it listens: it accepts connections
+# and never answers them, as a hung server does. Its display in FROZEN_DISPLAY.
+xvfb_start_frozen() {
+    xvfb_spawn "$1/xvfb-frozen.log"
+    FROZEN_XVFB_PID=$SPAWNED_PID
+    FROZEN_DISPLAY=$SPAWNED_DISPLAY
+    kill -STOP "$FROZEN_XVFB_PID"
 }
 
 xvfb_stop() {
+    if [[ -n $FROZEN_XVFB_PID ]]; then
+        kill -CONT "$FROZEN_XVFB_PID" 2>/dev/null || true
+        kill "$FROZEN_XVFB_PID" 2>/dev/null || true
+        wait "$FROZEN_XVFB_PID" 2>/dev/null || true
+        FROZEN_XVFB_PID=""
+    fi
     [[ -n $XVFB_PID ]] || return 0
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
     XVFB_PID=""
+}
+
+# dead_display: an X display nobody listens on (far above the numbers Xvfb picks itself).
+dead_display() {
+    local number
+    for ((number = 2000; ; number++)); do
+        [[ -e /tmp/.X11-unix/X$number || -e /tmp/.X$number-lock ]] || break
+    done
+    echo ":$number"
 }
 
 # window_wait TITLE [SECONDS]: prints the id of a visible window whose title is exactly TITLE,

@@ -175,28 +175,29 @@ TEST(TraceLine, IsOneLineWhateverTheText)
     EXPECT_EQ(captured.text(), programName() + QStringLiteral(": error: first second third end\n"));
 }
 
-// ---- components ----
+// ---- the forms it owns ----
 
-TEST(ApplicationComponents, AreDestroyedWithTheApplicationLastFirst)
+TEST(ApplicationOwnedForms, AreDestroyedWithTheApplicationInTheOrderTheyWereCreated)
 {
     QStringList destroyed;
-    QPointer<QObject> early;
+    QPointer<TForm> early;
     {
         TApplication application;
         EXPECT_EQ(Application, &application);
+        TForm* mainForm = nullptr;
+        application.CreateForm(mainForm); // as the program makes its main form
+        QObject::connect(mainForm, &QObject::destroyed, [&destroyed] { destroyed.append(QStringLiteral("main")); });
         for (const char* name : {"first", "early", "last"}) {
-            auto* component = new QObject;
-            component->setObjectName(QString::fromLatin1(name));
-            QObject::connect(component, &QObject::destroyed, [&destroyed, component] {
-                destroyed.append(component->objectName());
-            });
-            application.InsertComponent(component);
+            TForm* form = TForm::Create<TForm>(&application); // as the wait window is made
+            QObject::connect(form, &QObject::destroyed,
+                             [&destroyed, name = QString::fromLatin1(name)] { destroyed.append(name); });
             if (QByteArray(name) == "early")
-                early = component;
+                early = form;
         }
         delete early.data(); // destroyed before the application: nothing left to do for it
     }
-    EXPECT_EQ(destroyed, (QStringList{QStringLiteral("early"), QStringLiteral("last"), QStringLiteral("first")}));
+    EXPECT_EQ(destroyed, (QStringList{QStringLiteral("early"), QStringLiteral("main"), QStringLiteral("first"),
+                                      QStringLiteral("last")}));
     EXPECT_EQ(Application, nullptr);
 }
 

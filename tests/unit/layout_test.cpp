@@ -53,6 +53,32 @@ private:
 };
 VCL_REGISTER_CLASS(TTestPanel)
 
+// Defaults declared in the spellings a layout accepts, and one declared wrongly.
+class TDefaultsProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool Flag MEMBER Flag)
+    Q_PROPERTY(int Count MEMBER Count)
+    Q_PROPERTY(QString Text MEMBER Text)
+    Q_PROPERTY(Vcl::Controls::TAnchors Anchors MEMBER Anchors)
+    Q_CLASSINFO("Default.Flag", "true")
+    Q_CLASSINFO("Default.Count", "$10")
+    Q_CLASSINFO("Default.Text", "'a' + #98")
+    Q_CLASSINFO("Default.Anchors", " [akTop,akRight] ")
+public:
+    bool Flag = true;
+    int Count = 16;
+    QString Text = QStringLiteral("ab");
+    TAnchors Anchors = TAnchors(akTop | akRight);
+};
+
+class TBadDefault : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Count MEMBER Count)
+    Q_CLASSINFO("Default.Count", "1 2")
+public:
+    int Count = 1;
+};
+
 class TfrmTeste : public TForm {
     Q_OBJECT
     Q_PROPERTY(TBitBtn* btnOk MEMBER btnOk)
@@ -400,6 +426,33 @@ TEST(StoredLayoutWrite, WritesStoredValuesThatDifferFromTheirDefaults)
               "    Height = 25\n"
               "  end\n"
               "end\n");
+}
+
+TEST(StoredLayoutWrite, DeclaredDefaultsAreReadAsLayoutValues)
+{
+    TDefaultsProbe probe;
+    probe.setObjectName(QStringLiteral("probe"));
+    EXPECT_EQ(StoredLayout::writeLayout(&probe).toStdString(), "object probe: TDefaultsProbe\nend\n");
+    probe.Flag = false;
+    probe.Count = 10;
+    probe.Text = QStringLiteral("a");
+    probe.Anchors = akTop;
+    EXPECT_EQ(StoredLayout::writeLayout(&probe).toStdString(),
+              "object probe: TDefaultsProbe\n"
+              "  Flag = False\n"
+              "  Count = 10\n"
+              "  Text = 'a'\n"
+              "  Anchors = [akTop]\n"
+              "end\n");
+
+    // A declaration that is no single value is an error naming it, not a guess.
+    TBadDefault bad;
+    try {
+        StoredLayout::writeLayout(&bad);
+        FAIL() << "no error for a default of two values";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("the default \"1 2\" of Count of TBadDefault"))) << e.Message.toStdString();
+    }
 }
 
 TEST(StoredLayoutWrite, FormSavedAndLoadedAgainComesBackTheSame)

@@ -24,11 +24,6 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    while (!fComponents.empty()) {
-        QPointer<QObject> component = fComponents.back();
-        fComponents.pop_back();
-        delete component.data();
-    }
     if (Application == this) {
         Application = nullptr;
         TForm::MainFormHook = nullptr;
@@ -65,12 +60,6 @@ void TApplication::Terminate()
 void TApplication::ProcessMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void TApplication::InsertComponent(QObject* component)
-{
-    if (component)
-        fComponents.emplace_back(component);
 }
 
 QString TApplication::ExeName()

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <vector>
 
 class Exception;
 class QEventLoop;
@@ -16,7 +15,7 @@ public:
     // report to it: the main form's close terminates it, and an exception leaving an
     // event handler goes to its standard error report.
     TApplication();
-    ~TApplication() override; // destroys the components it owns that are still alive, last first
+    ~TApplication() override; // the forms it owns go with it (TForm follows its owner)
 
     // Makes the fonts the forms ask for available (Wine's free Tahoma, when installed).
     void Initialize();
@@ -35,10 +34,6 @@ public:
     void Terminate();
     bool Terminated() const { return fTerminated; }
     static void ProcessMessages(); // needs no application object
-
-    // Takes ownership of a component: destroyed with the application object unless
-    // destroyed earlier.
-    void InsertComponent(QObject* component);
 
     QWidget* MainForm() const { return fMainForm; }
     static QString ExeName();  // the running program's full path; needs no application object
@@ -59,7 +54,6 @@ public:
 
 private:
     QPointer<QWidget> fMainForm;
-    std::vector<QPointer<QObject>> fComponents;
     QEventLoop* fLoop = nullptr;
     bool fTerminated = false;
 };

@@ -1,4 +1,5 @@
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/StoredLayout.h"
 #include <QEvent>
 #include <QKeyEvent>
 #include <algorithm>
@@ -7,7 +8,21 @@
 
 namespace {
 const char* const kWatchedProperty = "_vclAlignWatched";
-}
+
+// Every control's part in its stored layout: its own storage test, and the tab orders
+// applied once the layout has been read.
+const bool registeredWithLayouts = StoredLayout::registerExtension({
+    .storageTest = [](QObject* object, const QMetaProperty& property) -> std::optional<bool> {
+        if (const TControl* control = AsControl(object))
+            return control->IsStored(property.name());
+        return std::nullopt;
+    },
+    .finishRead = [](QObject* root) {
+        if (auto* widget = qobject_cast<QWidget*>(root))
+            TControl::ApplyTabOrders(widget);
+    },
+});
+} // namespace
 
 // Realigns the children of the widget it watches whenever that widget changes size.
 class TAlignWatcher : public QObject {
@@ -300,6 +315,17 @@ void TControl::SetTabStop(bool value)
 {
     const int policy = value ? (fSelf->focusPolicy() | Qt::TabFocus) : (fSelf->focusPolicy() & ~Qt::TabFocus);
     fSelf->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy));
+}
+
+std::optional<bool> TControl::IsStored(QByteArrayView property) const
+{
+    if (property == "Font")
+        return IsFontStored();
+    if (property == "ShowHint")
+        return IsShowHintStored();
+    if (property == "DoubleBuffered")
+        return IsDoubleBufferedStored();
+    return std::nullopt;
 }
 
 bool TControl::DialogKey(const QKeyEvent&) { return false; }

@@ -2,7 +2,9 @@
 // The settings every control publishes (position, size, alignment, anchors, hint,
 // font, tab order ...), as a mixin beside the Qt widget class a control derives from.
 #include "platform/vcl/Graphics.h"
+#include <QByteArrayView>
 #include <QWidget>
+#include <optional>
 
 class QKeyEvent;
 
@@ -32,8 +34,8 @@ using enum Vcl::Controls::TAnchorKind;
 //   Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
 //   Q_PROPERTY(TFont* Font READ Font WRITE SetFont)
 // Defaults a layout leaves out are declared with Q_CLASSINFO("Default.<Name>", "<text>");
-// StoredLayout.h lists the common defaults and storage tests that need no declaration
-// (Font is stored only while ParentFont is false, and so on).
+// StoredLayout.h lists the common defaults; IsStored below is every control's own
+// storage test.
 class TControl {
 public:
     explicit TControl(QWidget* self);
@@ -93,6 +95,11 @@ public:
     bool ParentDoubleBuffered() const { return fParentDoubleBuffered; }
     void SetParentDoubleBuffered(bool value);
     bool IsDoubleBufferedStored() const { return !fParentDoubleBuffered; }
+
+    // Whether a layout stores the setting of that name: Font, ShowHint and
+    // DoubleBuffered only while the control does not take them from its parent;
+    // nullopt (no say) for the others. Registered with the stored layouts.
+    virtual std::optional<bool> IsStored(QByteArrayView property) const;
 
     // Position in the parent's tab chain (-1: none given); applied when a layout
     // has been read. TabStop: reachable with Tab.

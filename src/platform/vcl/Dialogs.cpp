@@ -1,4 +1,5 @@
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/WindowSystem.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -10,6 +11,8 @@ namespace {
 
 void showModalBox(QMessageBox::Icon icon, const QString& caption, const QString& text)
 {
+    if (Vcl::Windowless())
+        return; // nobody to press OK: answered at once, the trace line is the message
     QMessageBox box(icon, caption, text, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);

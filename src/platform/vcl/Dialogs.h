@@ -3,6 +3,8 @@
 // an unattended run keeps a trace of what it showed:
 //     <program file name>: information: <text>
 //     <program file name>: error: <text>
+// In a windowless run (Vcl::Windowless()) that line is all: no box, and the call returns
+// at once as if OK had been pressed.
 #include <QString>
 
 // The information dialog: caption "Information", information icon, the text, one "OK"

@@ -1,4 +1,5 @@
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/WindowSystem.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,6 +57,8 @@ void TForm::Show()
 
 void TForm::ShowAndPaintNow()
 {
+    if (Vcl::Windowless())
+        return; // no display: nobody to show it to
     Show();
     // A window that is not exposed yet paints nothing: wait for it, bounded.
     QElapsedTimer waited;

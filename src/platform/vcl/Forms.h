@@ -62,6 +62,7 @@ struct TCloseEvent : TEvent<TCloseEvent> {
     }
 };
 Q_DECLARE_METATYPE(TCloseEvent)
+VCL_REGISTER_EVENT(TCloseEvent)
 
 // A derived form:
 //   class TfrmAguarde : public TForm {
@@ -146,7 +147,8 @@ public:
     void Show();
     // Show, then wait (events without user input, at most 3 s) until the window is
     // exposed and paint it at once: the window is on the screen with its current
-    // contents when this returns, even if the caller then blocks.
+    // contents when this returns, even if the caller then blocks. In a windowless run
+    // (Vcl::Windowless()) it stays hidden.
     void ShowAndPaintNow();
     void Hide();
     // OnClose with Action caHide; then caNone: nothing, caHide: hide, caMinimize:
