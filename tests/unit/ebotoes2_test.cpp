@@ -161,6 +161,8 @@ TEST(KindButton, EnumerationHas25ValuesInOrder)
     EXPECT_STREQ(e.valueToKey(eCancelar), "eCancelar");
 }
 
+namespace {
+
 // The row's settings on a button that dirty() prepared; glyph is what the row's glyph
 // cell gives.
 void expectRowApplied(const TeBitBtn2& b, const KindRow& row, bool cancelBefore, const QImage& glyph)
@@ -177,6 +179,8 @@ void expectRowApplied(const TeBitBtn2& b, const KindRow& row, bool cancelBefore,
     EXPECT_EQ(b.Margin(), -1);
     EXPECT_EQ(b.size(), QSize(90, 44));
 }
+
+} // namespace
 
 class KindTable : public ::testing::TestWithParam<KindRow> {};
 

@@ -136,12 +136,14 @@ TEST_F(WaitWindow, EveryTextIsTahomaInTheWindowTextColour)
 {
     // A window-text colour of the user's that no style has, so that a colour fixed in
     // the layout, black among them, shows.
-    const QPalette before = QApplication::palette();
+    struct PaletteKept {
+        QPalette saved = QApplication::palette();
+        ~PaletteKept() { QApplication::setPalette(saved); }
+    } kept;
     const QColor windowText(0x12, 0x34, 0x56);
-    QPalette palette = before;
+    QPalette palette = kept.saved;
     palette.setColor(QPalette::WindowText, windowText);
     QApplication::setPalette(palette);
-    const std::shared_ptr<void> restore(nullptr, [&](void*) { QApplication::setPalette(before); });
 
     TfrmAguarde* w = open();
     const struct {
@@ -304,15 +306,6 @@ TEST_F(WaitWindow, FailedCreationKeepsNoWindowAndTheNextCallTriesAgain)
     EXPECT_EQ(w->lblAguarde->Caption(), "Realizando Backup");
 }
 
-TEST_F(WaitWindow, AnimateFalseStopsTheStepping)
-{
-    TfrmAguarde* w = open("a", true);
-    ASSERT_TRUE(w->tmr1->Running());
-    ShowWaitWindow("b", false);
-    EXPECT_FALSE(w->tmr1->Running());
-    EXPECT_FALSE(w->tmr1->Enabled());
-}
-
 // The first tick, measured in an event loop: three seconds after the stepping was
 // switched on, never before, and not put off by a call that finds it stepping. The
 // start is chosen so that a coarse timer would show: started 150 to 250 ms into a
@@ -398,6 +391,7 @@ TEST_F(WaitWindow, EveryCallSetsTheSteppingAndTheCancelButton)
     EXPECT_FALSE(w->btnCancelar->isVisible());
     ShowWaitWindow("a", false, true);
     EXPECT_FALSE(w->tmr1->Running());
+    EXPECT_FALSE(w->tmr1->Enabled());
     EXPECT_TRUE(w->btnCancelar->isVisible());
     ShowWaitWindow("a", true); // text and animate: no button
     EXPECT_TRUE(w->tmr1->Running());
