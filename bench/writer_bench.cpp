@@ -13,7 +13,7 @@
 #include "platform/files/WinPath.h"
 #include "platform/sevenzip/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 
 #include <QString>
 #include <algorithm>

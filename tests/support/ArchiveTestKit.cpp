@@ -1,6 +1,6 @@
 #include "support/ArchiveTestKit.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the engine's result codes read as such, never as errno values.
 #include "platform/sevenzip/ComObject.h"
 #include "platform/sevenzip/EngineLibrary.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 #include <cerrno>

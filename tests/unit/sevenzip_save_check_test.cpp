@@ -2,7 +2,7 @@
 // changed while the engine read them, and leaves no temporary behind however it ends.
 #include "platform/sevenzip/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 #include <atomic>

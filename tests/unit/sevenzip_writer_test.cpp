@@ -2,7 +2,7 @@
 // bsdtar.
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h" // QString printing
 
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "platform/sevenzip/EngineLibrary.h"
 #include "platform/sevenzip/FileStreams.h"
 #include "platform/sevenzip/UpdateCallback.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <QHash>
 #include <algorithm>
 #include <cerrno>

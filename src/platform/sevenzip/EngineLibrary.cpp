@@ -1,7 +1,7 @@
 #include "platform/sevenzip/EngineLibrary.h"
 #include "platform/elf/ElfFile.h"
 #include "platform/files/SystemError.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <cerrno>
 #include <dlfcn.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/SaveSeams.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <atomic>
 #include <cerrno>
 #include <climits>

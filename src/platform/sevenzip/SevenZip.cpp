@@ -9,7 +9,7 @@
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/sevenzip/SaveSeams.h"
 #include "platform/sevenzip/UpdateCallback.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <cerrno>
 #include <chrono>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 
 #include <QCoreApplication>
 #include <algorithm>
