@@ -11,7 +11,7 @@
 // flush and rename.
 #include "Unit1.h"
 #include "platform/files/WinPath.h"
-#include "platform/sevenzip/SaveSeams.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 

@@ -1,7 +1,7 @@
 // Nothing unwinds through the engine: what our answers throw becomes a result code, and
 // the engine's result codes read as such, never as errno values.
-#include "platform/sevenzip/ComObject.h"
-#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/sevenzip/engine/ComObject.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Loading and unloading the engine library behind the archive writer.
-#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"

@@ -1,6 +1,6 @@
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/files/SystemError.h"
-#include "platform/sevenzip/SaveSeams.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sysutils/SysUtils.h"
 #include <atomic>
 #include <cerrno>

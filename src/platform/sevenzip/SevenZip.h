@@ -1,7 +1,7 @@
 #pragma once
 // The archive writer over the 7-Zip engine library "7z.so": collects files by
 // directory and mask into a batch and saves the batch as one archive.
-#include "platform/sevenzip/Guid.h"
+#include "platform/sevenzip/engine/Guid.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 // The engine library, loaded at run time, and the entry points the writer uses.
-#include "platform/sevenzip/EngineInterfaces.h"
+#include "platform/sevenzip/engine/EngineInterfaces.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>

@@ -3,8 +3,8 @@
 // its properties and a stream over its source file. The engine calls GetStream and
 // SetOperationResult on a worker thread while the calling thread asks for properties
 // and reports progress.
-#include "platform/sevenzip/ComObject.h"
-#include "platform/sevenzip/FileStreams.h"
+#include "platform/sevenzip/engine/ComObject.h"
+#include "platform/sevenzip/engine/FileStreams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include <memory>
 #include <mutex>

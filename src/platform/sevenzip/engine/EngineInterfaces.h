@@ -3,7 +3,7 @@
 // x86-64 Linux): plain C++ virtual calls, every interface starting with the three
 // IUnknown slots and no virtual destructor. No exception may cross it: every method is
 // noexcept, so every implementation of ours must be, and answers failures with a code.
-#include "platform/sevenzip/Guid.h"
+#include "platform/sevenzip/engine/Guid.h"
 #include <cstdint>
 
 namespace sevenzip::engine {

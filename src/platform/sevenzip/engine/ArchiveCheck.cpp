@@ -1,8 +1,8 @@
-#include "platform/sevenzip/ArchiveCheck.h"
+#include "platform/sevenzip/engine/ArchiveCheck.h"
 #include "platform/files/SystemError.h"
-#include "platform/sevenzip/EngineLibrary.h"
-#include "platform/sevenzip/FileStreams.h"
-#include "platform/sevenzip/UpdateCallback.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
+#include "platform/sevenzip/engine/FileStreams.h"
+#include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/sysutils/SysUtils.h"
 #include <QHash>
 #include <algorithm>

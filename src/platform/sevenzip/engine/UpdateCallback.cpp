@@ -1,8 +1,8 @@
-#include "platform/sevenzip/UpdateCallback.h"
+#include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/files/SystemError.h"
-#include "platform/sevenzip/EngineLibrary.h"
-#include "platform/sevenzip/FileStreams.h"
-#include "platform/sevenzip/SaveSeams.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
+#include "platform/sevenzip/engine/FileStreams.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include <QStringList>
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/elf/ElfFile.h"
 #include "platform/files/SystemError.h"
 #include "platform/sysutils/SysUtils.h"
