@@ -2,6 +2,7 @@
 // bsdtar.
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/SevenZip.h"
+#include "platform/sevenzip/engine/Guid.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <QFile>

@@ -248,15 +248,8 @@ void setBeforeCheck(std::function<void(int fd)> hook)
 
 } // namespace sevenzip
 
-QByteArray BatchItem::hostPath() const
-{
-    return hostDirectory + files::encodeFileName(name);
-}
-
-QString BatchItem::archivePath() const
-{
-    return archiveFolder.isEmpty() ? name : IncludeTrailingPathDelimiter(archiveFolder) + name;
-}
+// {23170F69-40C1-278A-1000-000110070000}
+const GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
 
 std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)
 {

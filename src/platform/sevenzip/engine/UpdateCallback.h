@@ -5,7 +5,7 @@
 // and reports progress.
 #include "platform/sevenzip/engine/ComObject.h"
 #include "platform/sevenzip/engine/FileStreams.h"
-#include "platform/sevenzip/SevenZip.h"
+#include "platform/sevenzip/BatchItem.h"
 #include <memory>
 #include <mutex>
 #include <optional>
