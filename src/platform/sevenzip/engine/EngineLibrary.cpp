@@ -1,6 +1,5 @@
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/elf/ElfFile.h"
-#include "platform/files/SystemError.h"
 #include "platform/sysutils/SysUtils.h"
 #include <cerrno>
 #include <dlfcn.h>
@@ -113,21 +112,6 @@ BSTR EngineLibrary::allocString(const std::wstring& text) const
     std::memcpy(characters, text.data(), bytes);
     characters[text.size()] = L'\0';
     return characters;
-}
-
-QString engineErrorText(HRESULT result)
-{
-    const auto code = static_cast<uint32_t>(result);
-    const QString text = files::ResultCodeMessage(code);
-    if (!text.isEmpty())
-        return text;
-    return QStringLiteral("The 7-Zip engine failed with code 0x%1")
-        .arg(QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0')));
-}
-
-void raiseEngineError(HRESULT result)
-{
-    throw Exception(engineErrorText(result));
 }
 
 void EngineLibrary::clearValue(PROPVARIANT& value) const noexcept

@@ -41,9 +41,4 @@ private:
     engine::VariantClearFunc fVariantClear = nullptr;
 };
 
-// A failed engine call's error: the text of its result code, or the code itself where
-// there is none (S_FALSE and the other success codes, codes the system has no words for).
-QString engineErrorText(engine::HRESULT result);
-[[noreturn]] void raiseEngineError(engine::HRESULT result);
-
 } // namespace sevenzip
