@@ -141,16 +141,18 @@ public:
 private:
     ~TestCallback() override = default;
 
+    // Stops the run. Should the lock fail, the run stops all the same, with E_FAIL, and
+    // the check reports that instead of the item.
     HRESULT fail(const Failure& failure) noexcept
     {
-        try {
-            std::lock_guard lock(fMutex);
-            if (!fFailure)
-                fFailure = failure;
-        } catch (...) {
-            // The run stops all the same; the item goes unreported as tested.
-        }
-        return E_ABORT;
+        return answerWithoutThrowing(
+            [&] {
+                std::lock_guard lock(fMutex);
+                if (!fFailure)
+                    fFailure = failure;
+                return E_ABORT;
+            },
+            [](const char*) {});
     }
 
     std::vector<std::atomic<bool>> fTested;
