@@ -60,6 +60,8 @@ TEST(ErrorReportText, AppendsAFullStopAfterCharactersAboveIt)
         {"blank ", "blank "},
         {"line\n", "line\n"},
         {"", "Unknown error."},                           // never an empty box
+        {" ", "Unknown error."},                          // nor one that looks empty
+        {"\t\n", "Unknown error."},
     };
     for (const auto& [message, text] : cases) {
         SCOPED_TRACE(message);

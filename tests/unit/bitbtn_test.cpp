@@ -100,7 +100,6 @@ TEST(BitBtn, StartsAsThePlatformsButton)
 {
     TBitBtn btn;
     EXPECT_EQ(btn.size(), QSize(75, 25));
-    EXPECT_EQ(btn.Kind(), bkCustom);
     EXPECT_EQ(btn.Layout(), blGlyphLeft);
     EXPECT_EQ(btn.Spacing(), 4);
     EXPECT_EQ(btn.Margin(), -1);

@@ -91,26 +91,27 @@ TEST(Timer, RunsOnlyEnabledWithAnIntervalAndAHandler)
     EXPECT_FALSE(bound->Running());
 }
 
-TEST(Timer, EnablingARunningTimerKeepsItsPeriod)
+// That setting a running timer to run keeps its period is measured with the wait
+// window's own timer (wait_window_test).
+TEST(Timer, SwitchingOnOrANewIntervalStartsAFreshPeriod)
 {
     auto form = formFrom(kTimerLayout);
     auto* timer = form->component<TTimer>("tmr");
-    QThread::msleep(500);
-    const int remaining = timer->RemainingTime();
-    EXPECT_LT(remaining, 2700);
-
-    timer->SetEnabled(true);
-    EXPECT_LE(timer->RemainingTime(), remaining);
+    EXPECT_EQ(timer->TimerType(), Qt::PreciseTimer);
+    pumpUntil([&] { return timer->RemainingTime() <= 2950; });
+    const int aged = timer->RemainingTime();
+    ASSERT_LE(aged, 2950);
 
     timer->SetEnabled(false);
     EXPECT_FALSE(timer->Running());
     EXPECT_EQ(timer->RemainingTime(), -1);
     timer->SetEnabled(true);
-    EXPECT_GT(timer->RemainingTime(), 2800) << "switched on: a fresh period";
+    EXPECT_GT(timer->RemainingTime(), aged) << "switched on: a fresh period";
 
-    QThread::msleep(500);
+    pumpUntil([&] { return timer->RemainingTime() <= 2950; });
     timer->SetInterval(2000);
-    EXPECT_GT(timer->RemainingTime(), 1800) << "a new interval: a fresh period";
+    EXPECT_LE(timer->RemainingTime(), 2000);
+    EXPECT_GT(timer->RemainingTime(), 1950) << "a new interval: a fresh period";
 }
 
 TEST(Timer, NoTickWhileStopped)

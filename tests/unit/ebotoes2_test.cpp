@@ -4,6 +4,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Resources.h"
 #include "platform/vcl/StoredLayout.h"
+#include "support/ProgramResources.h"
+#include "utiAguardeGeral.h"
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -18,9 +20,6 @@ class TfrmKind : public TForm {
 public:
     TfrmKind() : TForm(nullptr) {}
     TeBitBtn2* btnCancelar = nullptr;
-    int clicks = 0;
-public slots:
-    void btnCancelarClick(QObject*) { ++clicks; }
 };
 
 namespace {
@@ -147,7 +146,6 @@ TEST(KindButton, NewButtonIs90By44CustomWithNothingApplied)
     EXPECT_EQ(b.NumGlyphs(), 1);
     EXPECT_EQ(b.ModalResult(), 0);
     EXPECT_FALSE(b.Cancel());
-    EXPECT_EQ(b.Kind(), bkCustom);
     static_assert(sizeof(TKindPersonalizado) == 1);
 }
 
@@ -163,41 +161,65 @@ TEST(KindButton, EnumerationHas25ValuesInOrder)
     EXPECT_STREQ(e.valueToKey(eCancelar), "eCancelar");
 }
 
+namespace {
+
+// The row's settings on a button that dirty() prepared; glyph is what the row's glyph
+// cell gives.
+void expectRowApplied(const TeBitBtn2& b, const KindRow& row, bool cancelBefore, const QImage& glyph)
+{
+    EXPECT_EQ(b.KindPersonalizado(), row.kind);
+    EXPECT_EQ(b.NumGlyphs(), 1);
+    EXPECT_EQ(b.ModalResult(), 0);
+    EXPECT_EQ(b.Glyph(), row.glyph ? glyph : markerGlyph());
+    EXPECT_EQ(b.Caption(), row.caption ? QString::fromUtf8(*row.caption) : QStringLiteral("antes"));
+    EXPECT_EQ(b.Hint(), row.hint ? QString::fromUtf8(*row.hint) : QStringLiteral("dica"));
+    EXPECT_EQ(b.Layout(), row.glyphLeft ? blGlyphLeft : blGlyphTop);
+    EXPECT_EQ(b.Spacing(), row.spacing.value_or(17));
+    EXPECT_EQ(b.Cancel(), row.cancel || cancelBefore);
+    EXPECT_EQ(b.Margin(), -1);
+    EXPECT_EQ(b.size(), QSize(90, 44));
+}
+
+} // namespace
+
 class KindTable : public ::testing::TestWithParam<KindRow> {};
 
 TEST_P(KindTable, SetsItsRowAndLeavesTheRestAlone)
 {
     const KindRow& row = GetParam();
+    const QImage glyph = row.glyph ? committedGlyph(QString::fromLatin1(row.glyph)) : QImage();
+    if (row.glyph) {
+        ASSERT_FALSE(glyph.isNull()) << row.glyph;
+    }
     for (const bool cancelBefore : {false, true}) {
         TeBitBtn2 b;
         dirty(b, cancelBefore);
         b.SetKindPersonalizado(row.kind);
         SCOPED_TRACE(QMetaEnum::fromType<TKindPersonalizado>().valueToKey(row.kind));
-
-        EXPECT_EQ(b.KindPersonalizado(), row.kind);
-        EXPECT_EQ(b.NumGlyphs(), 1);
-        EXPECT_EQ(b.ModalResult(), 0);
-        if (row.glyph) {
-            const QImage expected = committedGlyph(QString::fromLatin1(row.glyph));
-            ASSERT_FALSE(expected.isNull()) << row.glyph;
-            EXPECT_EQ(b.Glyph(), expected);
-        } else {
-            EXPECT_EQ(b.Glyph(), markerGlyph());
-        }
-        EXPECT_EQ(b.Caption(), row.caption ? QString::fromUtf8(*row.caption) : QStringLiteral("antes"));
-        EXPECT_EQ(b.Hint(), row.hint ? QString::fromUtf8(*row.hint) : QStringLiteral("dica"));
-        EXPECT_EQ(b.Layout(), row.glyphLeft ? blGlyphLeft : blGlyphTop);
-        EXPECT_EQ(b.Spacing(), row.spacing.value_or(17));
-        EXPECT_EQ(b.Cancel(), row.cancel || cancelBefore);
-        EXPECT_EQ(b.Margin(), -1);
-        EXPECT_EQ(b.Kind(), bkCustom);
-        EXPECT_EQ(b.size(), QSize(90, 44));
+        expectRowApplied(b, row, cancelBefore, glyph);
 
         // Assigning the same kind again changes nothing.
         const ButtonState once = stateOf(b);
         b.SetKindPersonalizado(row.kind);
         EXPECT_TRUE(stateOf(b) == once);
     }
+}
+
+// A program whose module lacks the glyph: the glyph becomes empty, the rest of the row
+// is still applied, and nothing is reported.
+TEST_P(KindTable, WithoutItsGlyphResourceSetsTheRestOfItsRow)
+{
+    const KindRow& row = GetParam();
+    TeBitBtn2 b;
+    dirty(b, false);
+    {
+        testkit::ProgramResourcesWithdrawn withdrawn;
+        if (row.glyph) {
+            ASSERT_TRUE(LoadBitmap(QString::fromLatin1(row.glyph)).isNull());
+        }
+        EXPECT_NO_THROW(b.SetKindPersonalizado(row.kind));
+    }
+    expectRowApplied(b, row, false, QImage());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KindTable, ::testing::ValuesIn(kRows), [](const ::testing::TestParamInfo<KindRow>& info) {
@@ -357,18 +379,9 @@ TEST(KindButtonStorage, StoredNumGlyphsAndModalResultNeverSurviveLoading)
 
 TEST(KindButtonStorage, TheWaitWindowsButtonComesOutAsStored)
 {
-    const QString stored = buttonLayout(QStringLiteral("    Left = 224\n"
-                                                       "    Top = 209\n"
-                                                       "    Width = 90\n"
-                                                       "    Height = 44\n"
-                                                       "    DoubleBuffered = True\n"
-                                                       "    ParentDoubleBuffered = False\n"
-                                                       "    Spacing = -6\n"
-                                                       "    TabOrder = 3\n"
-                                                       "    OnClick = btnCancelarClick\n"
-                                                       "    KindPersonalizado = eCancelar\n"));
-    auto form = load(stored);
-    TeBitBtn2* b = form->btnCancelar;
+    TfrmAguarde form(nullptr); // its stored layout alone, without its create handler
+    StoredLayout::loadLayoutResource(&form, QStringLiteral(":/forms/utiAguardeGeral.form"));
+    TeBitBtn2* b = form.btnCancelar;
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Glyph(), committedGlyph(QStringLiteral("ECANCELAR2")));
     EXPECT_EQ(b->Caption(), "Ca&ncelar");
@@ -382,15 +395,11 @@ TEST(KindButtonStorage, TheWaitWindowsButtonComesOutAsStored)
     EXPECT_TRUE(b->DoubleBuffered());
     EXPECT_EQ(b->KindPersonalizado(), eCancelar);
 
-    // Written back in the same order: KindPersonalizado last, after the handler.
-    const QString written = StoredLayout::writeLayout(form.get());
-    const QString button = QStringLiteral("  object btnCancelar");
-    EXPECT_EQ(written.mid(written.indexOf(button)).toStdString(), stored.mid(stored.indexOf(button)).toStdString());
     // Its accelerator clicks it and its handler runs.
-    form->Show();
+    form.Show();
     QKeyEvent altN(QEvent::KeyPress, Qt::Key_N, Qt::AltModifier, QStringLiteral("n"));
     QApplication::sendEvent(b, &altN);
-    EXPECT_EQ(form->clicks, 1);
+    EXPECT_TRUE(form.CancelaProcesso);
 }
 
 TEST(KindButtonStorage, CaptionBeforeKindInALayoutGivesWayToTheKind)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -48,9 +49,20 @@ QByteArray readAll(const QString& path)
 QByteArray compiledIn(const QString& name) { return readAll(":/glyphs/" + name + ".bmp"); }
 QByteArray onDisk(const QString& name) { return readAll(glyphDir() + "/" + name + ".bmp"); }
 
-quint32 u32(const QByteArray& d, int at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-qint32 i32(const QByteArray& d, int at) { return qFromLittleEndian<qint32>(d.constData() + at); }
-quint16 u16(const QByteArray& d, int at) { return qFromLittleEndian<quint16>(d.constData() + at); }
+// The little-endian number at that offset, read through a stream: no pointer arithmetic
+// for the compiler to suspect past the end of an empty array.
+template <class T> T field(const QByteArray& d, int at)
+{
+    QDataStream in(d);
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.skipRawData(at);
+    T value{};
+    in >> value;
+    return value;
+}
+quint32 u32(const QByteArray& d, int at) { return field<quint32>(d, at); }
+qint32 i32(const QByteArray& d, int at) { return field<qint32>(d, at); }
+quint16 u16(const QByteArray& d, int at) { return field<quint16>(d, at); }
 
 // A BMP reader wants the 14-byte file header a module's bitmap resource goes without.
 QImage decode(const QByteArray& resource)

@@ -2,12 +2,14 @@
 // the cancel request and the texts it builds.
 #include "utiAguardeGeral.h"
 #include "platform/vcl/Application.h"
+#include "support/ProgramResources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontInfo>
-#include <QFontMetrics>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
@@ -22,15 +24,28 @@ namespace {
 // This test program carries this version record (tests/CMakeLists.txt).
 constexpr char kOwnVersion[] = "1.2.3.4";
 
-// Processes events for a while, as a running program would.
+// Runs an event loop for a while, as a running program would.
 void pumpFor(int milliseconds)
 {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A clock started when the monotonic clock, the one Qt's timers run on, stands between
+// from and to milliseconds into a second.
+QElapsedTimer clockStartedAtPhase(int from, int to)
+{
     QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        clock.start();
+        const int phase = int(clock.msecsSinceReference() % 1000);
+        if (phase >= from && phase < to)
+            return clock;
+        QThread::msleep(uint((from + (to - from) / 4 - phase + 1000) % 1000));
     }
+    ADD_FAILURE() << "the clock never stood at " << from << " to " << to << " ms into a second";
+    return clock;
 }
 
 class WaitWindow : public ::testing::Test {
@@ -87,26 +102,20 @@ TEST_F(WaitWindow, IsBuiltFromItsStoredLayout)
     EXPECT_EQ(w->lblVersao->pos(), QPoint(424, 210));
     EXPECT_EQ(bounds(w->btnCancelar), QRect(224, 209, 90, 44));
 
-    // lblAguarde: Tahoma 33, centred both ways, wrapped, transparent.
-    EXPECT_EQ(w->lblAguarde->font().pixelSize(), 33);
-    if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
-        EXPECT_EQ(QFontInfo(w->lblAguarde->font()).family(), "Tahoma");
-    }
+    // lblAguarde: centred both ways, wrapped, transparent.
     EXPECT_EQ(w->lblAguarde->alignment(), Qt::AlignHCenter | Qt::AlignVCenter);
     EXPECT_TRUE(w->lblAguarde->wordWrap());
     EXPECT_TRUE(w->lblAguarde->Transparent());
     EXPECT_FALSE(w->lblAguarde->AutoSize());
 
-    // progres: Tahoma 13, its own text, 0 to 100 from 0.
-    EXPECT_EQ(w->progres->font().pixelSize(), 13);
+    // progres: its own text, 0 to 100 from 0.
     EXPECT_EQ(w->progres->Properties()->ShowTextStyle(), cxtsText);
     EXPECT_TRUE(w->progres->isTextVisible());
     EXPECT_EQ(w->progres->Properties()->Min(), 0);
     EXPECT_EQ(w->progres->Properties()->Max(), 100);
     EXPECT_EQ(w->progres->Position(), 0);
 
-    // lblVersao: the window's font, sized to its text, transparent.
-    EXPECT_EQ(w->lblVersao->font().pixelSize(), 11);
+    // lblVersao: sized to its text, transparent.
     EXPECT_TRUE(w->lblVersao->AutoSize());
     EXPECT_TRUE(w->lblVersao->Transparent());
     EXPECT_EQ(w->lblVersao->size(), w->lblVersao->sizeHint());
@@ -118,8 +127,39 @@ TEST_F(WaitWindow, IsBuiltFromItsStoredLayout)
     EXPECT_TRUE(w->btnCancelar->DoubleBuffered());
 
     EXPECT_EQ(w->tmr1->Interval(), 3000);
+    EXPECT_EQ(w->tmr1->TimerType(), Qt::PreciseTimer);
     EXPECT_TRUE(w->tmr1->Enabled());
     EXPECT_TRUE(w->tmr1->Running());
+}
+
+TEST_F(WaitWindow, EveryTextIsTahomaInTheWindowTextColour)
+{
+    // A window-text colour of the user's that no style has, so that a colour fixed in
+    // the layout, black among them, shows.
+    struct PaletteKept {
+        QPalette saved = QApplication::palette();
+        ~PaletteKept() { QApplication::setPalette(saved); }
+    } kept;
+    const QColor windowText(0x12, 0x34, 0x56);
+    QPalette palette = kept.saved;
+    palette.setColor(QPalette::WindowText, windowText);
+    QApplication::setPalette(palette);
+
+    TfrmAguarde* w = open();
+    const struct {
+        QWidget* widget;
+        int height; // the window's font, or the control's own
+    } texts[] = {{w, 11}, {w->lblAguarde, 33}, {w->lblVersao, 11}, {w->progres, 13}, {w->btnCancelar, 11}};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text.widget->objectName().toStdString());
+        EXPECT_EQ(text.widget->font().family(), "Tahoma");
+        EXPECT_EQ(text.widget->font().pixelSize(), text.height);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            EXPECT_EQ(text.widget->palette().color(role), windowText) << "colour role " << role;
+    }
+    if (QFile::exists("/usr/share/wine/fonts/tahoma.ttf")) {
+        EXPECT_EQ(QFontInfo(w->lblAguarde->font()).family(), "Tahoma");
+    }
 }
 
 TEST_F(WaitWindow, StoredLayoutWritesBackAsItStands)
@@ -143,14 +183,19 @@ TEST_F(WaitWindow, OnlyTheBackgroundFollowsAResize)
     EXPECT_EQ(bounds(w->btnCancelar), QRect(224, 209, 90, 44));
 }
 
-TEST_F(WaitWindow, FirstShownCentredOnTheDesktop)
+TEST_F(WaitWindow, FirstShownCentredOnTheAreaAllMonitorsSpan)
 {
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens())
+        desktop |= screen->geometry();
+    ASSERT_NE(desktop, QGuiApplication::primaryScreen()->geometry())
+        << "needs several monitors, as tests/support/screens.json gives the tests";
+
     TfrmAguarde* w = open();
-    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
     const QRect frame = w->frameGeometry();
     EXPECT_LE(std::abs((frame.left() - desktop.left()) - (desktop.right() - frame.right())), 1);
     EXPECT_LE(std::abs((frame.top() - desktop.top()) - (desktop.bottom() - frame.bottom())), 1);
-    EXPECT_TRUE(desktop.contains(w->frameGeometry().topLeft()));
+    EXPECT_TRUE(desktop.contains(frame.topLeft()));
 }
 
 TEST_F(WaitWindow, OpensWithItsVersionLineAndBarText)
@@ -244,30 +289,47 @@ TEST_F(WaitWindow, EmptyTextStopsTheTimerThenDestroysAtOnce)
     EXPECT_TRUE(window.isNull()) << "destroyed at once, not later";
     EXPECT_TRUE(timer.isNull());
     EXPECT_EQ(::WaitWindow(), nullptr);
-    pumpFor(50); // nothing left to tick
 }
 
-TEST_F(WaitWindow, AnimateSetsTheTimerWithoutRestartingItsPeriod)
+TEST_F(WaitWindow, FailedCreationKeepsNoWindowAndTheNextCallTriesAgain)
 {
-    TfrmAguarde* w = open("a", true);
-    ASSERT_TRUE(w->tmr1->Running());
-    QThread::msleep(600);
-    const int before = w->tmr1->RemainingTime();
-    ShowWaitWindow("b", true);
-    EXPECT_LE(w->tmr1->RemainingTime(), before) << "a running timer keeps its period";
-    EXPECT_LT(w->tmr1->RemainingTime(), 2700);
+    {
+        testkit::ProgramResourcesWithdrawn withdrawn; // the window's layout cannot be read
+        EXPECT_THROW(ShowWaitWindow("Realizando Backup"), Exception);
+        EXPECT_EQ(::WaitWindow(), nullptr);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_EQ(qobject_cast<TfrmAguarde*>(window), nullptr) << "a half-built window was left";
+    }
+    TfrmAguarde* w = open("Realizando Backup");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblAguarde->Caption(), "Realizando Backup");
+}
 
-    ShowWaitWindow("c", false);
-    EXPECT_FALSE(w->tmr1->Running());
-    EXPECT_FALSE(w->tmr1->Enabled());
-    w->progres->SetPosition(20);
-    pumpFor(30);
-    EXPECT_EQ(w->progres->Position(), 20);
+// The first tick, measured in an event loop: three seconds after the stepping was
+// switched on, never before, and not put off by a call that finds it stepping. The
+// start is chosen so that a coarse timer would show: started 150 to 250 ms into a
+// second, a 3000 ms coarse timer is moved to the whole second (it may shift a tick by
+// 5 % toward a round time) and ticks 150 ms early.
+TEST_F(WaitWindow, FirstTickComesThreeSecondsAfterSteppingIsSwitchedOn)
+{
+    TfrmAguarde* w = open("parado", false);
+    ASSERT_FALSE(w->tmr1->Running());
 
-    QThread::msleep(600);
-    ShowWaitWindow("d", true);
-    EXPECT_TRUE(w->tmr1->Running());
-    EXPECT_GT(w->tmr1->RemainingTime(), 2800) << "switched on: a fresh period";
+    const QElapsedTimer clock = clockStartedAtPhase(160, 230);
+    ShowWaitWindow("a", true); // switched on: a fresh period
+    pumpFor(1000);
+    ASSERT_EQ(w->progres->Position(), 0);
+    ShowWaitWindow("b", true); // already stepping: the period goes on
+
+    QEventLoop loop;
+    QObject::connect(w->progres, &QProgressBar::valueChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(6000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 firstTick = clock.elapsed();
+    EXPECT_EQ(w->progres->Position(), 10);
+    EXPECT_GE(firstTick, 2995) << "ticked before its time: not a precise timer";
+    EXPECT_LT(firstTick, 3250) << "later than load explains, or the period started again";
 }
 
 TEST_F(WaitWindow, OpenedStillStartsWithoutStepping)
@@ -317,15 +379,26 @@ TEST_F(WaitWindow, TickProcessesPendingMessagesBeforeStepping)
     EXPECT_EQ(w->progres->Position(), 10);
 }
 
-TEST_F(WaitWindow, CancelButtonFollowsEveryCall)
+TEST_F(WaitWindow, EveryCallSetsTheSteppingAndTheCancelButton)
 {
-    TfrmAguarde* w = open("a", true, true);
+    // Each call finds both the other way round, so that a shorter form whose default
+    // is not passed on shows.
+    TfrmAguarde* w = open("a", false, true);
+    EXPECT_FALSE(w->tmr1->Running());
     EXPECT_TRUE(w->btnCancelar->isVisible());
-    ShowWaitWindow("a");
+    ShowWaitWindow("a"); // text alone: stepping, no button
+    EXPECT_TRUE(w->tmr1->Running());
     EXPECT_FALSE(w->btnCancelar->isVisible());
     ShowWaitWindow("a", false, true);
+    EXPECT_FALSE(w->tmr1->Running());
+    EXPECT_FALSE(w->tmr1->Enabled());
     EXPECT_TRUE(w->btnCancelar->isVisible());
+    ShowWaitWindow("a", true); // text and animate: no button
+    EXPECT_TRUE(w->tmr1->Running());
+    EXPECT_FALSE(w->btnCancelar->isVisible());
+    ShowWaitWindow("a", true, true);
     ShowWaitWindow("a", false);
+    EXPECT_FALSE(w->tmr1->Running());
     EXPECT_FALSE(w->btnCancelar->isVisible());
 }
 

@@ -2,7 +2,8 @@
 
 TTimer::TTimer(QObject* owner) : QObject(owner)
 {
-    fTimer.setTimerType(Qt::CoarseTimer);
+    // To the millisecond: a coarse timer may tick up to 5 % early or late.
+    fTimer.setTimerType(Qt::PreciseTimer);
     connect(&fTimer, &QTimer::timeout, this, &TTimer::Tick);
 }
 

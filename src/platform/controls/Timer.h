@@ -1,6 +1,6 @@
 #pragma once
-// The timer component: OnTimer every Interval milliseconds while Enabled, delivered
-// only while the thread processes its events.
+// The timer component: OnTimer every Interval milliseconds while Enabled, to the
+// millisecond, delivered only while the thread processes its events.
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/StoredLayout.h"
 #include <QObject>
@@ -30,6 +30,9 @@ public:
     // milliseconds the next one is due (-1 while none is).
     bool Running() const { return fTimer.isActive(); }
     int RemainingTime() const { return fTimer.remainingTime(); }
+    // Qt::PreciseTimer: a tick comes Interval milliseconds after the period's start,
+    // never before it.
+    Qt::TimerType TimerType() const { return fTimer.timerType(); }
 
 private:
     void UpdateTimer();

@@ -83,7 +83,7 @@ QString TApplication::TitleOf(const QString& exeName)
 
 QString TApplication::ErrorReportText(const QString& message)
 {
-    if (message.isEmpty())
+    if (message.trimmed().isEmpty()) // never an empty box
         return QStringLiteral("Unknown error.");
     if (message.back().unicode() > u'.')
         return message + u'.';

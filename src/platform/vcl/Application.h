@@ -49,7 +49,7 @@ public:
     // character kept and the rest in lower case.
     static QString TitleOf(const QString& exeName);
     // The message with a full stop appended when its last character's code is above that
-    // of "."; a message without text reads "Unknown error.".
+    // of "."; a message without words (empty or only blanks) reads "Unknown error.".
     static QString ErrorReportText(const QString& message);
 
 private:
