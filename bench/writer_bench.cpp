@@ -11,9 +11,9 @@
 // flush and rename.
 #include "Unit1.h"
 #include "platform/files/WinPath.h"
-#include "platform/sevenzip/SaveSeams.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 
 #include <QString>
 #include <algorithm>

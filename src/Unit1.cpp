@@ -10,29 +10,13 @@ std::shared_ptr<I7zOutArchive> BackupArchive;
 
 namespace {
 
-bool startsWithDrive(const QString& path)
-{
-    return path.size() >= 2 && path[1] == u':' && path[0].unicode() < 128 && path[0].isLetter();
-}
-
-bool isDriveRoot(const QString& path)
-{
-    return path.size() == 3 && startsWithDrive(path) && path[2] == u'\\';
-}
-
+// Every trailing "\" goes, but a root's.
 QString withoutTrailingSeparators(QString path)
 {
-    while (path.endsWith(u'\\') && path.size() > 1 && !isDriveRoot(path))
-        path.chop(1);
+    for (QString shorter = ExcludeTrailingPathDelimiter(path); shorter != path;
+         shorter = ExcludeTrailingPathDelimiter(path))
+        path = shorter;
     return path;
-}
-
-QString lastComponentOf(const QString& windowsPath)
-{
-    const qsizetype separator = windowsPath.lastIndexOf(u'\\');
-    if (separator >= 0)
-        return windowsPath.mid(separator + 1);
-    return startsWithDrive(windowsPath) ? windowsPath.mid(2) : windowsPath;
 }
 
 // The plans: a directory on the argument's drive or below the argument, the folder in
@@ -71,7 +55,7 @@ constexpr TPlanEntry kTandelPlan[] = {
 
 QString WindowsFormOfArgument(const QString& argument)
 {
-    if (startsWithDrive(argument)) {
+    if (!ExtractFileDrive(argument).isEmpty()) {
         QString path = argument;
         path.replace(u'/', u'\\');
         return withoutTrailingSeparators(path);
@@ -89,7 +73,7 @@ TBackupArgument BackupArgumentOf(const QString& windowsDirectory)
     TBackupArgument values;
     values.Directory = windowsDirectory;
     values.DrivePrefix = windowsDirectory.left(2);
-    const QString component = isDriveRoot(windowsDirectory) ? QString() : lastComponentOf(windowsDirectory);
+    const QString component = ExtractFileName(windowsDirectory); // none for a drive root
     qsizetype digits = 0;
     while (digits < component.size() && component[component.size() - 1 - digits].isDigit()
            && component[component.size() - 1 - digits].unicode() < 128)

@@ -5,7 +5,7 @@
 #include "platform/controls/TabControl.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <QDateTime>
 #include <QString>
 #include <memory>

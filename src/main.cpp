@@ -3,7 +3,7 @@
 #include "Unit1.h"
 #include "platform/files/WinPath.h"
 #include "platform/vcl/Application.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "platform/vcl/WindowSystem.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "utiAguardeGeral.h"
 
+#include "platform/sysutils/SysUtils.h"
 #include "platform/vcl/Application.h"
 #include "platform/version/ElfVersion.h"
 
@@ -77,7 +78,7 @@ TfrmAguarde* WaitWindow() { return frmAguarde.data(); }
 
 QString WaitBarText(const QString& programPath)
 {
-    QString name = programPath.mid(programPath.lastIndexOf(u'/') + 1);
+    QString name = host::ExtractFileName(programPath);
     const qsizetype n = name.size();
     if (n >= 4 && name[n - 4] == u'.' && !name.right(3).contains(u'.'))
         name.chop(4);

@@ -1,6 +1,6 @@
 #include "support/ArchiveTestKit.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -202,15 +202,12 @@ QByteArray programsDirectory()
 {
     if (const char* dir = std::getenv("BACKUP_BIN_DIR"); dir && *dir)
         return dir;
-    const QByteArray program = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
-    return program.left(program.lastIndexOf('/'));
+    return host::ExtractFileDir(host::ProgramPath());
 }
 
 void writeHostFile(const QByteArray& hostPath, const QByteArray& contents)
 {
-    const qsizetype slash = hostPath.lastIndexOf('/');
-    if (slash > 0)
-        QDir().mkpath(QFile::decodeName(hostPath.left(slash)));
+    QDir().mkpath(QFile::decodeName(host::ExtractFileDir(hostPath)));
     const int fd = ::open(hostPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         ADD_FAILURE() << "cannot write " << hostPath.constData();

@@ -1,7 +1,7 @@
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h" // QString printing
 #include "support/DialogAnswerer.h"
 

@@ -1,5 +1,5 @@
 #include "Unit1.h"
-#include "platform/sevenzip/SaveSeams.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/vcl/Application.h"
 #include "support/ArchiveTestKit.h"
 #include "support/DialogAnswerer.h"

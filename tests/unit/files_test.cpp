@@ -638,43 +638,24 @@ TEST_F(FileSearch, DirectoriesThatCannotBeListedGiveTheReason)
 
 // ---- System error texts ------------------------------------------------------------
 
-// The operating system's numbers and the engine's result codes are read apart: a
-// positive result code (S_FALSE) is no errno value.
-TEST(SystemErrors, TextsOfErrnoValuesAndEngineCodes)
+// The texts of errno values; the engine's result codes have theirs beside the engine
+// (sevenzip_boundary_test).
+TEST(SystemErrors, TextsOfErrnoValues)
 {
     const QString noEntry = QString::fromLocal8Bit(strerror(ENOENT));
     ASSERT_FALSE(noEntry.isEmpty());
-    enum Kind { errnoValue, resultCode };
     const struct {
-        Kind kind;
-        uint32_t code;
+        int error;
         QString text;
     } cases[] = {
-        {errnoValue, ENOENT, noEntry},
-        {resultCode, 0x88000002, noEntry},
-        {resultCode, 0x8800001C, QString::fromLocal8Bit(strerror(ENOSPC))},
-        {errnoValue, EACCES, QString::fromLocal8Bit(strerror(EACCES))},
-        {errnoValue, EPERM, QString::fromLocal8Bit(strerror(EPERM))},
-        {resultCode, 0x80004005, QStringLiteral("Unspecified error")},
-        {resultCode, 0x80004004, QStringLiteral("Operation aborted")},
-        {resultCode, 0x80004001, QStringLiteral("Not implemented")},
-        {resultCode, 0x80004002, QStringLiteral("No such interface supported")},
-        {resultCode, 0x8007000E, QStringLiteral("Not enough memory resources are available to complete this operation")},
-        {resultCode, 0x80070057, QStringLiteral("The parameter is incorrect")},
-        {resultCode, 0x80040111, QStringLiteral("ClassFactory cannot supply requested class")},
-        {errnoValue, 9999, QString()},       // no such errno
-        {errnoValue, 0, QString()},
-        {resultCode, 0x88009999, QString()},
-        {resultCode, 0x80004003, QString()}, // a COM code the engine does not return
-        {resultCode, 0x80070005, QString()},
-        {resultCode, 0xFFFFFFFF, QString()},
-        {resultCode, 0, QString()},          // S_OK
-        {resultCode, 1, QString()},          // S_FALSE, not EPERM's "Operation not permitted"
-        {resultCode, 2, QString()},          // nor ENOENT's text
+        {ENOENT, noEntry},
+        {EACCES, QString::fromLocal8Bit(strerror(EACCES))},
+        {EPERM, QString::fromLocal8Bit(strerror(EPERM))},
+        {9999, QString()}, // no such errno
+        {0, QString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.kind == errnoValue ? SysErrorMessage(int(c.code)) : ResultCodeMessage(c.code), c.text)
-            << std::hex << c.code;
+        EXPECT_EQ(SysErrorMessage(c.error), c.text) << c.error;
 }
 
 TEST(SystemErrors, Trimming)

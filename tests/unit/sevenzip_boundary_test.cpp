@@ -1,8 +1,8 @@
 // Nothing unwinds through the engine: what our answers throw becomes a result code, and
 // the engine's result codes read as such, never as errno values.
-#include "platform/sevenzip/ComObject.h"
-#include "platform/sevenzip/EngineLibrary.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sevenzip/engine/ComObject.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -75,6 +75,38 @@ TEST(EngineBoundary, AResultCodeIsNeverReadAsAnErrnoValue)
         SCOPED_TRACE(c.code);
         EXPECT_EQ(engineError(c.code), c.message);
     }
+}
+
+// The engine's codes are read apart from the operating system's numbers: a positive
+// result code (S_FALSE) is no errno value.
+TEST(EngineBoundary, TextsOfResultCodes)
+{
+    const QString noEntry = QString::fromLocal8Bit(strerror(ENOENT));
+    ASSERT_FALSE(noEntry.isEmpty());
+    const struct {
+        uint32_t code;
+        QString text;
+    } cases[] = {
+        {0x88000002, noEntry},
+        {0x8800001C, QString::fromLocal8Bit(strerror(ENOSPC))},
+        {0x80004005, QStringLiteral("Unspecified error")},
+        {0x80004004, QStringLiteral("Operation aborted")},
+        {0x80004001, QStringLiteral("Not implemented")},
+        {0x80004002, QStringLiteral("No such interface supported")},
+        {0x8007000E, QStringLiteral("Not enough memory resources are available to complete this operation")},
+        {0x80070057, QStringLiteral("The parameter is incorrect")},
+        {0x80040111, QStringLiteral("ClassFactory cannot supply requested class")},
+        {0x8000FFFF, QStringLiteral("Catastrophic failure")},
+        {0x88009999, QString()},
+        {0x80004003, QString()}, // a COM code the engine does not return
+        {0x80070005, QString()},
+        {0xFFFFFFFF, QString()},
+        {0, QString()},          // S_OK
+        {1, QString()},          // S_FALSE, not EPERM's "Operation not permitted"
+        {2, QString()},          // nor ENOENT's text
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResultCodeMessage(static_cast<HRESULT>(c.code)), c.text) << std::hex << c.code;
 }
 
 } // namespace

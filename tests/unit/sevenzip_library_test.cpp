@@ -1,7 +1,7 @@
 // Loading and unloading the engine library behind the archive writer.
-#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Collecting files into the writer's batch by directory and mask.
 #include "platform/files/WinPath.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 #include <sys/socket.h>

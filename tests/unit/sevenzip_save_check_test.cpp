@@ -1,8 +1,8 @@
 // The save reads its archive back before it replaces the earlier one, names sources that
 // changed while the engine read them, and leaves no temporary behind however it ends.
-#include "platform/sevenzip/SaveSeams.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <gtest/gtest.h>
 #include <atomic>

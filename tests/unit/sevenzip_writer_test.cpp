@@ -1,8 +1,9 @@
 // Saving the batch through the real engine and reading the archive back with 7z and
 // bsdtar.
-#include "platform/files/SystemError.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sevenzip/engine/Guid.h"
+#include "platform/sevenzip/engine/ResultCodes.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <QFile>
 #include <gtest/gtest.h>
@@ -246,7 +247,7 @@ TEST_F(SevenZipFailingSave, ReportsAnEngineObjectThatCannotBeCreated)
                                     false);
     constexpr uint32_t kClassNotAvailable = 0x80040111; // CreateObject's answer for a class it lacks
     EXPECT_EQ(saveError(*unknownFormat, QStringLiteral("C:\\data\\backup.7z")),
-              files::ResultCodeMessage(kClassNotAvailable));
+              sevenzip::engine::ResultCodeMessage(static_cast<sevenzip::engine::HRESULT>(kClassNotAvailable)));
 }
 
 // The engine's write fails midway (the file size limit stands in for a full disk).

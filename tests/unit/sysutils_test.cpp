@@ -1,6 +1,8 @@
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h" // QString printing
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -203,6 +205,92 @@ TEST(ParamStr, GivesTheArgumentsByIndex)
     SetCommandLine({QStringLiteral("/opt/backup-automatico")});
     EXPECT_EQ(ParamCount(), 0);
     EXPECT_EQ(ParamStr(1), QString());
+}
+
+} // namespace
+
+namespace {
+
+// ---- paths ----
+
+// Windows form: "\" separates, an ASCII letter and ":" make a drive, "/" is a character
+// like any other (the argument's "/" are turned into "\" before these are asked).
+TEST(WindowsPaths, DriveNameAndTrailingDelimiter)
+{
+    const struct {
+        const char* path;
+        const char* drive;
+        const char* name;
+        const char* included;
+        const char* excluded;
+    } cases[] = {
+        {"C:\\lumo\\firma3", "C:", "firma3", "C:\\lumo\\firma3\\", "C:\\lumo\\firma3"},
+        {"C:\\lumo\\firma3\\", "C:", "", "C:\\lumo\\firma3\\", "C:\\lumo\\firma3"},
+        {"C:\\lumo\\\\", "C:", "", "C:\\lumo\\\\", "C:\\lumo\\"},   // one goes, not the run
+        {"d:\\Data", "d:", "Data", "d:\\Data\\", "d:\\Data"},
+        {"C:\\", "C:", "", "C:\\", "C:\\"},                              // a drive's root keeps it
+        {"C:\\\\", "C:", "", "C:\\\\", "C:\\"},
+        {"C:", "C:", "", "C:\\", "C:"},
+        {"C:x", "C:", "x", "C:x\\", "C:x"},                              // relative to the drive
+        {"\\", "", "", "\\", "\\"},                                    // the lone root keeps it
+        {"\\\\", "", "", "\\\\", "\\"},
+        {"\\\\server\\share\\lumo\\", "", "", "\\\\server\\share\\lumo\\", "\\\\server\\share\\lumo"},
+        {"\\lumo\\firma3", "", "firma3", "\\lumo\\firma3\\", "\\lumo\\firma3"},
+        {"firma3", "", "firma3", "firma3\\", "firma3"},
+        {"", "", "", "\\", ""},
+        {"1:\\x", "", "x", "1:\\x\\", "1:\\x"},                          // no drive but a letter's
+        {"\u00e9:x", "", "\u00e9:x", "\u00e9:x\\", "\u00e9:x"},            // nor a non-ASCII letter's
+        {"C:/lumo/firma3", "C:", "/lumo/firma3", "C:/lumo/firma3\\", "C:/lumo/firma3"},
+        {"C:\\a/b/", "C:", "a/b/", "C:\\a/b/\\", "C:\\a/b/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromUtf8(c.path);
+        EXPECT_EQ(ExtractFileDrive(path), QString::fromUtf8(c.drive));
+        EXPECT_EQ(ExtractFileName(path), QString::fromUtf8(c.name));
+        EXPECT_EQ(IncludeTrailingPathDelimiter(path), QString::fromUtf8(c.included));
+        EXPECT_EQ(ExcludeTrailingPathDelimiter(path), QString::fromUtf8(c.excluded));
+    }
+}
+
+// Host form: "/" separates; "\" is a character of a name. The same for text and bytes.
+TEST(HostPaths, NameDirectoryAndTrailingDelimiter)
+{
+    const struct {
+        const char* path;
+        const char* name;
+        const char* directory;
+        const char* included;
+    } cases[] = {
+        {"/usr/lib/backup-automatico/backup-automatico", "backup-automatico", "/usr/lib/backup-automatico",
+         "/usr/lib/backup-automatico/backup-automatico/"},
+        {"/prog", "prog", "/", "/prog/"},
+        {"prog", "prog", ".", "prog/"},
+        {"a/prog", "prog", "a", "a/prog/"},
+        {"/tmp/", "", "/tmp", "/tmp/"},
+        {"/", "", "/", "/"},
+        {"/opt/a\\b\\c.7z", "a\\b\\c.7z", "/opt", "/opt/a\\b\\c.7z/"},
+        {"/caf\xe9/x", "x", "/caf\xe9", "/caf\xe9/x/"},                    // bytes that are no UTF-8
+        {"", "", ".", "/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QByteArray bytes(c.path);
+        EXPECT_EQ(host::ExtractFileName(bytes), QByteArray(c.name));
+        EXPECT_EQ(host::ExtractFileDir(bytes), QByteArray(c.directory));
+        EXPECT_EQ(host::IncludeTrailingPathDelimiter(bytes), QByteArray(c.included));
+        const QString text = QString::fromLatin1(c.path);
+        EXPECT_EQ(host::ExtractFileName(text), QString::fromLatin1(c.name));
+        EXPECT_EQ(host::ExtractFileDir(text), QString::fromLatin1(c.directory));
+        EXPECT_EQ(host::IncludeTrailingPathDelimiter(text), QString::fromLatin1(c.included));
+    }
+}
+
+TEST(HostPaths, TheProgramsPathIsItsOwnFile)
+{
+    const QByteArray program = host::ProgramPath();
+    EXPECT_EQ(QFile::decodeName(program), QCoreApplication::applicationFilePath());
+    EXPECT_EQ(host::ExtractFileName(program), QByteArray("sysutils_test"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/files/DirectoryReader.h"
 #include "platform/files/WinPath.h"
+#include "platform/sysutils/SysUtils.h"
 
 #include <QList>
 #include <cerrno>
@@ -107,7 +108,7 @@ DirectoryListing findFilesIn(const QByteArray& hostDirectory, const QString& mas
     DirectoryListing listing;
     const QList<uint> folded = foldedMask(mask); // once, not for every entry
     DirectoryReader reader(hostDirectory);
-    const QByteArray prefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
+    const QByteArray prefix = host::IncludeTrailingPathDelimiter(hostDirectory);
     while (std::optional<QByteArray> entryName = reader.next()) {
         const QString name = decodeFileName(*entryName);
         if (!globMatches(foldedCodePoints(name), folded))

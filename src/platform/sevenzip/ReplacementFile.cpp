@@ -1,7 +1,7 @@
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/files/SystemError.h"
-#include "platform/sevenzip/SaveSeams.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
+#include "platform/sysutils/SysUtils.h"
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -29,22 +29,14 @@ const QByteArray kSuffix = QByteArrayLiteral(".tmp");
 
 std::atomic<bool> gNamedOnly{false};
 
-QByteArray directoryOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
 // A hidden name ending in ".tmp", which the data masks listed in the same directory
 // (*.dbf, *.xml and the like) do not match: a half-written archive is never collected.
 // It carries the writer's process id, so that a later save can tell whether its writer
 // is still there; random stands for the XXXXXX that make it unique.
 QByteArray temporaryPathFor(const QByteArray& target, const QByteArray& random)
 {
-    const QByteArray stem = target.mid(target.lastIndexOf('/') + 1).left(kMaxNameStem);
-    return directoryOf(target) + "/." + stem + '~' + QByteArray::number(::getpid()) + '~' + random + kSuffix;
+    const QByteArray stem = host::ExtractFileName(target).left(kMaxNameStem);
+    return host::ExtractFileDir(target) + "/." + stem + '~' + QByteArray::number(::getpid()) + '~' + random + kSuffix;
 }
 
 bool isRandomCharacter(char c)
@@ -208,7 +200,7 @@ void setNamedTemporaryOnly(bool namedOnly)
 } // namespace seams
 
 ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& displayPath)
-    : fTarget(hostTarget), fDirectory(directoryOf(hostTarget)), fDisplayPath(displayPath)
+    : fTarget(hostTarget), fDirectory(host::ExtractFileDir(hostTarget)), fDisplayPath(displayPath)
 {
     struct stat target;
     if (::stat(fTarget.constData(), &target) == 0 && S_ISDIR(target.st_mode))

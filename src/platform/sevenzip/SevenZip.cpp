@@ -2,21 +2,19 @@
 #include "platform/files/FileSearch.h"
 #include "platform/files/SystemError.h"
 #include "platform/files/WinPath.h"
-#include "platform/sevenzip/ArchiveCheck.h"
-#include "platform/sevenzip/EngineLibrary.h"
-#include "platform/sevenzip/FileStreams.h"
+#include "platform/sevenzip/engine/ArchiveCheck.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
+#include "platform/sevenzip/engine/FileStreams.h"
 #include "platform/sevenzip/MaskList.h"
 #include "platform/sevenzip/ReplacementFile.h"
-#include "platform/sevenzip/SaveSeams.h"
-#include "platform/sevenzip/UpdateCallback.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
+#include "platform/sevenzip/engine/UpdateCallback.h"
+#include "platform/sysutils/SysUtils.h"
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <ctime>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace sevenzip {
 
@@ -65,11 +63,10 @@ bool isRealDirectory(const QByteArray& hostPath)
 
 // "Cannot list directory "<directory>". <system message>": directory as requested, in
 // Windows form without its final "\" (a drive's root keeps it).
-[[noreturn]] void raiseCannotListDirectory(QString directory, int error)
+[[noreturn]] void raiseCannotListDirectory(const QString& directory, int error)
 {
-    if (directory.endsWith(QLatin1Char('\\')) && !(directory.size() == 3 && directory[1] == QLatin1Char(':')))
-        directory.chop(1);
-    throw Exception(QStringLiteral("Cannot list directory \"%1\". %2").arg(directory, files::SysErrorMessage(error)));
+    throw Exception(QStringLiteral("Cannot list directory \"%1\". %2")
+                        .arg(ExcludeTrailingPathDelimiter(directory), files::SysErrorMessage(error)));
 }
 
 // A directory's entries matching mask; a directory that is there but cannot be listed
@@ -80,16 +77,6 @@ std::vector<files::FoundFile> filesIn(const QString& directory, const QByteArray
     if (listing.error != 0)
         raiseCannotListDirectory(directory, listing.error);
     return std::move(listing.files);
-}
-
-QByteArray programDirectory()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return {};
-    const QByteArray program(path, length);
-    return program.left(program.lastIndexOf('/'));
 }
 
 void switchOnCreationTimes(IOutArchive& archive)
@@ -146,7 +133,7 @@ private:
 void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray& hostDirectory,
                                      const QString& folder, const QStringList& masks, bool recurse)
 {
-    const QByteArray hostPrefix = hostDirectory.endsWith('/') ? hostDirectory : hostDirectory + '/';
+    const QByteArray hostPrefix = host::IncludeTrailingPathDelimiter(hostDirectory);
     for (const QString& mask : masks) {
         for (const files::FoundFile& found : filesIn(directory, hostDirectory, mask)) {
             if (!found.isRegularFile)
@@ -248,22 +235,16 @@ void setBeforeCheck(std::function<void(int fd)> hook)
 
 } // namespace sevenzip
 
-QByteArray BatchItem::hostPath() const
-{
-    return hostDirectory + files::encodeFileName(name);
-}
-
-QString BatchItem::archivePath() const
-{
-    return archiveFolder.isEmpty() ? name : IncludeTrailingPathDelimiter(archiveFolder) + name;
-}
+// {23170F69-40C1-278A-1000-000110070000}
+const GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
 
 std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)
 {
     std::vector<QByteArray> candidates;
-    const QByteArray ownDirectory = sevenzip::programDirectory();
-    if (!ownDirectory.isEmpty())
-        candidates.push_back(ownDirectory + '/' + sevenzip::kLibraryName.toUtf8());
+    const QByteArray program = host::ProgramPath();
+    if (!program.isEmpty()) // the program's own directory first
+        candidates.push_back(host::IncludeTrailingPathDelimiter(host::ExtractFileDir(program))
+                             + sevenzip::kLibraryName.toUtf8());
     candidates.push_back(sevenzip::kLibraryName.toUtf8()); // the dynamic loader's search
     return sevenzip::createWriter(formatClassId, candidates, sevenzip::kLibraryName);
 }
@@ -271,6 +252,6 @@ std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)
 std::shared_ptr<I7zOutArchive> CreateArchiveWriterFromLibrary(const GUID& formatClassId,
                                                               const QByteArray& libraryPath)
 {
-    const QString name = files::decodeFileName(libraryPath.mid(libraryPath.lastIndexOf('/') + 1));
+    const QString name = files::decodeFileName(host::ExtractFileName(libraryPath));
     return sevenzip::createWriter(formatClassId, {libraryPath}, name);
 }

@@ -1,38 +1,17 @@
 #pragma once
 // The archive writer over the 7-Zip engine library "7z.so": collects files by
 // directory and mask into a batch and saves the batch as one archive.
-#include "platform/sevenzip/Guid.h"
+#include "platform/sevenzip/BatchItem.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-// The 7z format, {23170F69-40C1-278A-1000-000110070000}.
-constexpr GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
+struct GUID; // an engine class identifier, platform/sevenzip/engine/Guid.h
 
-struct BatchItem {
-    // The directories and the folder are shared by every item of a request; the paths
-    // built from them are made when asked, so a large batch holds one copy of each.
-    QString directory;       // Windows form, ending in "\"
-    QByteArray hostDirectory; // the same on the host, ending in "/"
-    QString archiveFolder;   // the folder as requested ("\" between its parts)
-    QString name;          // one component even when it holds a "\"
-    uint32_t attributes = 0;
-    uint64_t creationTime = 0;  // FILETIME; 0 when unknown
-    uint64_t lastWriteTime = 0; // FILETIME
-    uint64_t size = 0;
-    bool isDirectory = false;
-    bool isAnti = false;
-
-    // Windows form: directory + name.
-    QString sourcePath() const { return directory + name; }
-    // What is opened at the save: the entry's own bytes, as the name decodes losslessly.
-    QByteArray hostPath() const;
-    // Windows form: folder + "\" + name, or the name alone.
-    QString archivePath() const;
-};
+// The 7z format.
+extern const GUID CLSID_CFormat7z;
 
 class I7zOutArchive {
 public:

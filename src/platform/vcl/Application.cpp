@@ -3,10 +3,11 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QWidget>
 
 TApplication* Application = nullptr;
@@ -64,7 +65,7 @@ void TApplication::ProcessMessages()
 
 QString TApplication::ExeName()
 {
-    return QCoreApplication::applicationFilePath();
+    return QFile::decodeName(host::ProgramPath());
 }
 
 QString TApplication::Title() const
@@ -74,7 +75,7 @@ QString TApplication::Title() const
 
 QString TApplication::TitleOf(const QString& exeName)
 {
-    QString name = exeName.mid(exeName.lastIndexOf(u'/') + 1);
+    QString name = host::ExtractFileName(exeName);
     if (const qsizetype dot = name.indexOf(u'.'); dot >= 0)
         name.truncate(dot);
     return name.left(1) + name.mid(1).toLower();

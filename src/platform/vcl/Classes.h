@@ -1,7 +1,7 @@
 #pragma once
 // Component basics shared by forms and controls: persistent sub-objects, event
 // bindings by handler name, and where exceptions from event handlers go.
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>

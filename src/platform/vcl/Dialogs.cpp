@@ -1,8 +1,8 @@
 #include "platform/vcl/Dialogs.h"
+#include "platform/sysutils/SysUtils.h"
+#include "platform/vcl/Application.h"
 #include "platform/vcl/WindowSystem.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -30,7 +30,7 @@ void WriteTraceLine(const QString& kind, const QString& text)
     line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     line.replace(u'\r', u' ');
     line.replace(u'\n', u' ');
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString program = host::ExtractFileName(TApplication::ExeName());
     const QByteArray bytes = (program + QStringLiteral(": ") + kind + QStringLiteral(": ") + line + u'\n').toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);

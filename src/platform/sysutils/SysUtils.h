@@ -1,7 +1,8 @@
 #pragma once
 // Errors of the system are exceptions that carry a message text; EAbort is the
 // silent kind that the standard error report never shows.
-// Also the user's date format settings and date formatting by pattern.
+// Also the user's date format settings and date formatting by pattern, paths, and the
+// program's command line.
 #include <QByteArray>
 #include <QChar>
 #include <QDateTime>
@@ -62,8 +63,57 @@ QString DateTimeToString(const QString& format, const QDateTime& dateTime,
                          const TFormatSettings& settings);
 QString DateTimeToString(const QString& format, const QDateTime& dateTime);
 
+// Paths in Windows form, as the system's own modules keep them: "\" separates, and a
+// letter with a colon at the start names a drive (this platform has no other drives).
+
+// The drive of path: its first two characters where they are an ASCII letter and ":"
+// ("C:" for "C:\lumo" and for "C:"), else empty ("\lumo", "\\server\share", "name").
+QString ExtractFileDrive(const QString& path);
+
+// What follows the last "\" of path, else its drive, else all of it: "firma3" for
+// "C:\lumo\firma3", "" for "C:\" and "C:", "x" for "C:x", "name" for "name".
+QString ExtractFileName(const QString& path);
+
 // path with a "\" at its end: the one it has, else one added.
 QString IncludeTrailingPathDelimiter(const QString& path);
+
+// path without its final "\", if it has one; a root keeps it: a drive's ("C:\") and
+// the lone "\". One "\" goes, not a run of them.
+QString ExcludeTrailingPathDelimiter(const QString& path);
+
+// Paths on the host, where "/" separates: a file's host path as text, or its bytes.
+namespace host {
+
+// The running program's file, its host path as the system names it (the link
+// /proc/self/exe), in the bytes it has on disk; empty where that cannot be read.
+QByteArray ProgramPath();
+
+// What follows the last "/" of path, or all of it.
+template <class Path>
+Path ExtractFileName(const Path& path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The directory of path as dirname(3) gives it for a path without a trailing "/":
+// all before the last "/", "/" for a file in the root, "." for a name without "/".
+template <class Path>
+Path ExtractFileDir(const Path& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return Path(".");
+    return slash == 0 ? Path("/") : path.left(slash);
+}
+
+// path with a "/" at its end: the one it has, else one added.
+template <class Path>
+Path IncludeTrailingPathDelimiter(const Path& path)
+{
+    return path.endsWith('/') ? path : path + '/';
+}
+
+} // namespace host
 
 // The program's command-line arguments; ParamStr(0) is the program. By default those
 // the QCoreApplication kept (its own options taken out); the program entry may hand

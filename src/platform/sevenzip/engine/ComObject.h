@@ -3,7 +3,7 @@
 // guard that keeps exceptions from reaching the engine, and a holder for the engine's
 // objects. The engine calls AddRef/Release from its worker threads too, so the count
 // is atomic.
-#include "platform/sevenzip/EngineInterfaces.h"
+#include "platform/sevenzip/engine/EngineInterfaces.h"
 #include <atomic>
 #include <exception>
 #include <initializer_list>

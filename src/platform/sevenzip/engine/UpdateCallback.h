@@ -3,23 +3,24 @@
 // its properties and a stream over its source file. The engine calls GetStream and
 // SetOperationResult on a worker thread while the calling thread asks for properties
 // and reports progress.
-#include "platform/sevenzip/ComObject.h"
-#include "platform/sevenzip/FileStreams.h"
-#include "platform/sevenzip/SevenZip.h"
+#include "platform/sevenzip/engine/ComObject.h"
+#include "platform/sevenzip/engine/FileStreams.h"
+#include "platform/sevenzip/BatchItem.h"
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace sevenzip {
 
-class EngineLibrary;
+class EngineMemory;
 
 // The path the engine stores for item: its folder's parts and its name joined by "/".
 QString enginePathOf(const BatchItem& item);
 
 class UpdateCallback final : public ComObject<engine::IArchiveUpdateCallback> {
 public:
-    UpdateCallback(const std::vector<BatchItem>& batch, const EngineLibrary& library);
+    // memory: the engine library's, or a test's own.
+    UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory);
 
     engine::HRESULT QueryInterface(const GUID& iid, void** object) noexcept override;
     engine::HRESULT SetTotal(uint64_t total) noexcept override;
@@ -47,7 +48,7 @@ private:
     void raise(const QString& message);
 
     const std::vector<BatchItem>& fBatch; // unchanged while the update runs
-    const EngineLibrary& fLibrary;
+    const EngineMemory& fMemory;
     std::shared_ptr<SourceReadLog> fSources; // shared with the source streams
     mutable std::mutex fMutex;
     std::optional<QString> fRaisedError; // guarded by fMutex

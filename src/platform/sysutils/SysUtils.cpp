@@ -1,10 +1,12 @@
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 namespace {
 
@@ -333,7 +335,38 @@ QString ParamStr(int index)
     return currentCommandLine().value(index);
 }
 
+QString ExtractFileDrive(const QString& path)
+{
+    if (path.size() >= 2 && path[1] == u':' && path[0].unicode() < 128 && path[0].isLetter())
+        return path.left(2);
+    return {};
+}
+
+QString ExtractFileName(const QString& path)
+{
+    const qsizetype separator = path.lastIndexOf(u'\\');
+    if (separator >= 0)
+        return path.mid(separator + 1);
+    return path.mid(ExtractFileDrive(path).size());
+}
+
 QString IncludeTrailingPathDelimiter(const QString& path)
 {
     return path.endsWith(u'\\') ? path : path + u'\\';
+}
+
+QString ExcludeTrailingPathDelimiter(const QString& path)
+{
+    if (!path.endsWith(u'\\') || path == ExtractFileDrive(path) + u'\\')
+        return path;
+    return path.chopped(1);
+}
+
+QByteArray host::ProgramPath()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || size_t(length) == sizeof path)
+        return {}; // unreadable, or cut short
+    return QByteArray(path, length);
 }

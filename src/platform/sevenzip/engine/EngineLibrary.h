@@ -1,15 +1,15 @@
 #pragma once
 // The engine library, loaded at run time, and the entry points the writer uses.
-#include "platform/sevenzip/EngineInterfaces.h"
+#include "platform/sevenzip/engine/EngineInterfaces.h"
+#include "platform/sevenzip/engine/EngineMemory.h"
 #include <QByteArray>
 #include <QString>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace sevenzip {
 
-class EngineLibrary {
+class EngineLibrary final : public EngineMemory {
 public:
     // Loads the first candidate that is there (a candidate without "/" goes through the
     // loader's own search); a file that is there but is no complete ELF shared object,
@@ -26,11 +26,9 @@ public:
     // CreateObject(classId, interfaceId); a negative code raises its system message.
     void* createObject(const GUID& classId, const GUID& interfaceId) const;
 
-    // A string the engine may free with its own SysFreeString; null when out of memory.
-    engine::BSTR allocString(const std::wstring& text) const;
-
-    // Frees what a value the engine filled in holds (a string) and empties it.
-    void clearValue(engine::PROPVARIANT& value) const noexcept;
+    // The library's own SysAllocString and VariantClear, else the engine's layout.
+    engine::BSTR allocString(const std::wstring& text) const noexcept override;
+    void clearValue(engine::PROPVARIANT& value) const noexcept override;
 
 private:
     explicit EngineLibrary(void* handle);
@@ -40,10 +38,5 @@ private:
     engine::SysAllocStringFunc fSysAllocString = nullptr;
     engine::VariantClearFunc fVariantClear = nullptr;
 };
-
-// A failed engine call's error: the text of its result code, or the code itself where
-// there is none (S_FALSE and the other success codes, codes the system has no words for).
-QString engineErrorText(engine::HRESULT result);
-[[noreturn]] void raiseEngineError(engine::HRESULT result);
 
 } // namespace sevenzip

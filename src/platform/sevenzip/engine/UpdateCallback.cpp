@@ -1,8 +1,8 @@
-#include "platform/sevenzip/UpdateCallback.h"
+#include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/files/SystemError.h"
-#include "platform/sevenzip/EngineLibrary.h"
-#include "platform/sevenzip/FileStreams.h"
-#include "platform/sevenzip/SaveSeams.h"
+#include "platform/sevenzip/engine/EngineMemory.h"
+#include "platform/sevenzip/engine/FileStreams.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include <QStringList>
 #include <atomic>
 #include <cerrno>
@@ -86,8 +86,8 @@ int openRegularFile(const QByteArray& path, struct stat& status)
 
 } // namespace
 
-UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineLibrary& library)
-    : fBatch(batch), fLibrary(library), fSources(std::make_shared<SourceReadLog>(batch.size()))
+UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory)
+    : fBatch(batch), fMemory(memory), fSources(std::make_shared<SourceReadLog>(batch.size()))
 {
 }
 
@@ -142,7 +142,7 @@ HRESULT UpdateCallback::property(uint32_t index, PROPID propId, PROPVARIANT* val
         const QString path = enginePathOf(item);
         if (path.isEmpty())
             break;
-        value->bstrVal = fLibrary.allocString(path.toStdWString());
+        value->bstrVal = fMemory.allocString(path.toStdWString());
         if (!value->bstrVal)
             return E_OUTOFMEMORY;
         value->vt = VT_BSTR;

@@ -1,4 +1,4 @@
-#include "platform/sevenzip/FileStreams.h"
+#include "platform/sevenzip/engine/FileStreams.h"
 #include <algorithm>
 #include <cerrno>
 #include <iterator>

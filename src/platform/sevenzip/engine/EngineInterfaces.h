@@ -3,30 +3,15 @@
 // x86-64 Linux): plain C++ virtual calls, every interface starting with the three
 // IUnknown slots and no virtual destructor. No exception may cross it: every method is
 // noexcept, so every implementation of ours must be, and answers failures with a code.
-#include "platform/sevenzip/Guid.h"
+#include "platform/sevenzip/engine/Guid.h"
+#include "platform/sevenzip/engine/ResultCodes.h"
 #include <cstdint>
 
 namespace sevenzip::engine {
 
-using HRESULT = int32_t;
 using ULONG = uint32_t;
 using PROPID = uint32_t;
 using BSTR = wchar_t*;
-
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
-constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
-constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
-constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-
-// How the engine carries an errno value as a result code.
-constexpr HRESULT hresultOfErrno(int error)
-{
-    return static_cast<HRESULT>(0x88000000u | static_cast<uint32_t>(error));
-}
 
 enum VarType : uint16_t {
     VT_EMPTY = 0,

@@ -1,7 +1,7 @@
 #pragma once
 // Streams over file descriptors for the engine: a source file it reads, the archive
 // file it writes, and the written archive it reads back.
-#include "platform/sevenzip/ComObject.h"
+#include "platform/sevenzip/engine/ComObject.h"
 #include <atomic>
 #include <memory>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "platform/sevenzip/ArchiveCheck.h"
+#include "platform/sevenzip/engine/ArchiveCheck.h"
 #include "platform/files/SystemError.h"
-#include "platform/sevenzip/EngineLibrary.h"
-#include "platform/sevenzip/FileStreams.h"
-#include "platform/sevenzip/UpdateCallback.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
+#include "platform/sevenzip/engine/FileStreams.h"
+#include "platform/sevenzip/engine/UpdateCallback.h"
+#include "platform/sysutils/SysUtils.h"
 #include <QHash>
 #include <algorithm>
 #include <cerrno>
@@ -141,16 +141,18 @@ public:
 private:
     ~TestCallback() override = default;
 
+    // Stops the run. Should the lock fail, the run stops all the same, with E_FAIL, and
+    // the check reports that instead of the item.
     HRESULT fail(const Failure& failure) noexcept
     {
-        try {
-            std::lock_guard lock(fMutex);
-            if (!fFailure)
-                fFailure = failure;
-        } catch (...) {
-            // The run stops all the same; the item goes unreported as tested.
-        }
-        return E_ABORT;
+        return answerWithoutThrowing(
+            [&] {
+                std::lock_guard lock(fMutex);
+                if (!fFailure)
+                    fFailure = failure;
+                return E_ABORT;
+            },
+            [](const char*) {});
     }
 
     std::vector<std::atomic<bool>> fTested;

@@ -1,7 +1,6 @@
-#include "platform/sevenzip/EngineLibrary.h"
+#include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/elf/ElfFile.h"
-#include "platform/files/SystemError.h"
-#include "platform/vcl/SysUtils.h"
+#include "platform/sysutils/SysUtils.h"
 #include <cerrno>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -99,11 +98,22 @@ void* EngineLibrary::createObject(const GUID& classId, const GUID& interfaceId) 
     return object;
 }
 
-BSTR EngineLibrary::allocString(const std::wstring& text) const
+BSTR EngineLibrary::allocString(const std::wstring& text) const noexcept
 {
-    if (fSysAllocString)
-        return fSysAllocString(text.c_str());
-    // The engine's own layout: a byte length before the characters, a terminator after.
+    return fSysAllocString ? fSysAllocString(text.c_str()) : allocEngineString(text);
+}
+
+void EngineLibrary::clearValue(PROPVARIANT& value) const noexcept
+{
+    if (fVariantClear)
+        fVariantClear(&value);
+    else if (value.vt == VT_BSTR)
+        freeEngineString(value.bstrVal);
+    value = PROPVARIANT{};
+}
+
+BSTR engine::allocEngineString(std::wstring_view text) noexcept
+{
     const uint32_t bytes = static_cast<uint32_t>(text.size() * sizeof(wchar_t));
     auto* block = static_cast<char*>(std::malloc(sizeof(uint32_t) + bytes + sizeof(wchar_t)));
     if (!block)
@@ -115,30 +125,10 @@ BSTR EngineLibrary::allocString(const std::wstring& text) const
     return characters;
 }
 
-QString engineErrorText(HRESULT result)
+void engine::freeEngineString(BSTR text) noexcept
 {
-    const auto code = static_cast<uint32_t>(result);
-    const QString text = files::ResultCodeMessage(code);
-    if (!text.isEmpty())
-        return text;
-    return QStringLiteral("The 7-Zip engine failed with code 0x%1")
-        .arg(QString::number(code, 16).toUpper().rightJustified(8, QLatin1Char('0')));
-}
-
-void raiseEngineError(HRESULT result)
-{
-    throw Exception(engineErrorText(result));
-}
-
-void EngineLibrary::clearValue(PROPVARIANT& value) const noexcept
-{
-    if (fVariantClear) {
-        fVariantClear(&value);
-    } else if (value.vt == VT_BSTR && value.bstrVal) {
-        // The engine's own layout (see allocString): the block starts at the length.
-        std::free(reinterpret_cast<char*>(value.bstrVal) - sizeof(uint32_t));
-    }
-    value = PROPVARIANT{};
+    if (text) // the block starts at the length
+        std::free(reinterpret_cast<char*>(text) - sizeof(uint32_t));
 }
 
 } // namespace sevenzip

@@ -1,7 +1,8 @@
 #pragma once
 // Reading an archive just written back through the engine's reader of the same format,
 // before it may take the place of an earlier one.
-#include "platform/sevenzip/SevenZip.h"
+#include "platform/sevenzip/BatchItem.h"
+#include "platform/sevenzip/engine/Guid.h"
 #include <QString>
 #include <vector>
 
