@@ -6,6 +6,7 @@
 #include <optional>
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -368,5 +369,12 @@ QByteArray host::ProgramPath()
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || size_t(length) == sizeof path)
         return {}; // unreadable, or cut short
-    return QByteArray(path, length);
+    QByteArray program(path, length);
+    // A program replaced while it runs (a package upgrade) reads "<path> (deleted)": its
+    // name and directory are still those of the path.
+    static constexpr QByteArrayView deleted = " (deleted)";
+    struct stat status;
+    if (program.endsWith(deleted) && ::stat(program.constData(), &status) != 0)
+        program.chop(deleted.size());
+    return program;
 }
