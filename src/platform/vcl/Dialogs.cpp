@@ -1,11 +1,8 @@
 #include "platform/vcl/Dialogs.h"
-#include "platform/sysutils/SysUtils.h"
-#include "platform/vcl/Application.h"
 #include "platform/vcl/WindowSystem.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
 
 namespace {
 
@@ -23,18 +20,6 @@ void showModalBox(QMessageBox::Icon icon, const QString& caption, const QString&
 }
 
 } // namespace
-
-void WriteTraceLine(const QString& kind, const QString& text)
-{
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    line.replace(u'\r', u' ');
-    line.replace(u'\n', u' ');
-    const QString program = host::ExtractFileName(TApplication::ExeName());
-    const QByteArray bytes = (program + QStringLiteral(": ") + kind + QStringLiteral(": ") + line + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 void ShowInformation(const QString& text)
 {

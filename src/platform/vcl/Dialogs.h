@@ -5,6 +5,7 @@
 //     <program file name>: error: <text>
 // In a windowless run (Vcl::Windowless()) that line is all: no box, and the call returns
 // at once as if OK had been pressed.
+#include "platform/sysutils/TraceLine.h"
 #include <QString>
 
 // The information dialog: caption "Information", information icon, the text, one "OK"
@@ -15,7 +16,3 @@ void ShowInformation(const QString& text);
 // The error box of the standard error report: error icon, the text as given, one "OK"
 // button, the caption given. Modal, centred; returns when the user has closed it.
 void ShowErrorBox(const QString& text, const QString& caption);
-
-// The trace line alone: "<program file name>: <kind>: <text>", line breaks in text
-// written as blanks, UTF-8.
-void WriteTraceLine(const QString& kind, const QString& text);
