@@ -98,9 +98,9 @@ int save(const QString& company, const QString& archive)
     const sevenzip::seams::SaveTimes steps = sevenzip::seams::lastSaveTimes();
 
     std::printf("mode=save items=%zu bytes=%llu load_s=%.6f list_s=%.6f list_cpu_s=%.6f save_s=%.3f save_cpu_s=%.3f "
-                "write_s=%.3f write_cpu_s=%.3f check_s=%.3f check_cpu_s=%.3f commit_s=%.3f peak_rss_kb=%ld\n",
+                "write_s=%.3f write_cpu_s=%.3f flush_s=%.3f check_s=%.3f check_cpu_s=%.3f commit_s=%.3f peak_rss_kb=%ld\n",
                 writer->Batch().size(), (unsigned long long)bytesOf(writer->Batch()), load, list, listCpu,
-                saveSeconds, saveCpu, steps.write, steps.writeCpu, steps.check, steps.checkCpu, steps.commit,
+                saveSeconds, saveCpu, steps.write, steps.writeCpu, steps.flush, steps.check, steps.checkCpu, steps.commit,
                 statusKb("VmHWM"));
     return 0;
 }

@@ -51,13 +51,23 @@ constexpr TPlanEntry kTandelPlan[] = {
 QString WindowsFormOfArgument(const QString& argument)
 {
     if (!ExtractFileDrive(argument).isEmpty()) {
+        // The environment's prefix, which must hold the drive the argument names.
+        files::useWinePrefix(std::nullopt);
+        if (const std::optional<QString> reason = files::driveMissingReason(argument[0]))
+            throw Exception(*reason);
         QString path = argument;
         path.replace(u'/', u'\\');
         return withoutTrailingSeparators(path);
     }
-    if (argument.startsWith(u'\\'))
+    if (argument.startsWith(u'\\')) {
+        files::useWinePrefix(std::nullopt);
         return withoutTrailingSeparators(argument);
-    const std::optional<QString> windowsPath = files::windowsPathOf(files::encodeFileName(argument));
+    }
+    // The prefix that holds the directory wins over WINEPREFIX, for the plan's paths on
+    // its drives as well as for the argument.
+    const QByteArray hostPath = files::encodeFileName(argument);
+    files::useWinePrefix(files::prefixContaining(hostPath));
+    const std::optional<QString> windowsPath = files::windowsPathOf(hostPath);
     if (!windowsPath)
         throw Exception(QStringLiteral("The directory \"%1\" is on no drive of the Wine prefix").arg(argument));
     return withoutTrailingSeparators(*windowsPath);

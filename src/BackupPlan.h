@@ -27,10 +27,15 @@ struct TAddRequest {
     bool operator==(const TAddRequest&) const = default;
 };
 
-// The argument in Windows form: a drive path ("C:\lumo\firma3", "/" read as "\") or a
-// "\" path stays as given; a host path (absolute, or relative to the working directory)
-// becomes the Windows path the Wine prefix's drives give it, or Exception when no
-// drive reaches it. Trailing separators are dropped, except for a drive root.
+// The argument in Windows form, and the Wine prefix of the run: every later mapping of
+// a Windows-form path to a host path (the plan's directories, the archive) goes through
+// that prefix. A drive path ("C:\lumo\firma3", "/" read as "\") stays as given and
+// takes WINEPREFIX, else ~/.wine: Exception naming that prefix when it does not exist,
+// has no dosdevices folder or no link for the drive. A "\" path stays as given. A host
+// path (absolute, or relative to the working directory) takes the prefix that holds it,
+// whatever WINEPREFIX says (outside every prefix, WINEPREFIX's or ~/.wine as above), and
+// becomes the Windows path that prefix's drives give it, or Exception when no drive
+// reaches it. Trailing separators are dropped, except for a drive root.
 QString WindowsFormOfArgument(const QString& argument);
 
 // The values taken from a Windows-form argument.

@@ -11,7 +11,7 @@ int ExitCodeOf(TRunOutcome outcome)
     switch (outcome) {
     case roSucceeded: return 0;
     case roNoDirectory: return 2;
-    case roSucceededWithChanges: return 3;
+    case roSucceededWithWarnings: return 3;
     case roFailed: break;
     }
     return 1;
@@ -34,16 +34,22 @@ void TfrmBackup::FormCreate(QObject* /*Sender*/)
     BackupArchive = archive;
     ShowWaitWindow(QStringLiteral("Realizando Backup"), true);
     AddBackupPlan(*archive, values);
-    archive->SaveArchive(ArchiveName(values.Directory, DateStamp(QDateTime::currentDateTime())));
+    const QString archiveName = ArchiveName(values.Directory, DateStamp(QDateTime::currentDateTime()));
+    archive->SaveArchive(archiveName);
     // A table written while it was read may be stored torn: named, and the run says so.
-    const QStringList changed = archive->SourcesChangedWhileRead();
-    for (const QString& source : changed)
-        WriteTraceLine(QStringLiteral("warning"),
-                       QStringLiteral("\"%1\" changed while it was read; its copy may be inconsistent").arg(source));
+    QStringList warnings;
+    for (const QString& source : archive->SourcesChangedWhileRead())
+        warnings.append(QStringLiteral("\"%1\" changed while it was read; its copy may be inconsistent").arg(source));
+    if (const QString error = archive->DirectoryNotFlushed(); !error.isEmpty())
+        warnings.append(QStringLiteral("\"%1\" is in place, but its folder could not be flushed to the disk (%2): "
+                                       "a power cut may still lose it")
+                            .arg(archiveName, error));
+    for (const QString& warning : warnings)
+        WriteTraceLine(QStringLiteral("warning"), warning);
     ShowInformation(QStringLiteral("Fim da Compressão"));
     ShowWaitWindow(QString());
     BackupArchive = nullptr;
-    Outcome = changed.isEmpty() ? roSucceeded : roSucceededWithChanges;
+    Outcome = warnings.isEmpty() ? roSucceeded : roSucceededWithWarnings;
 }
 
 void TfrmBackup::FormShow(QObject* /*Sender*/)

@@ -9,8 +9,9 @@
 #include <memory>
 
 // How the run ended, and the program's exit code for it: 0 done, 1 failed, 2 no
-// directory given, 3 done but a source changed while it was read.
-enum TRunOutcome { roFailed, roSucceeded, roNoDirectory, roSucceededWithChanges };
+// directory given, 3 done with a warning named on stderr (a source changed while it
+// was read, the archive's directory could not be flushed to the disk).
+enum TRunOutcome { roFailed, roSucceeded, roNoDirectory, roSucceededWithWarnings };
 int ExitCodeOf(TRunOutcome outcome);
 
 class TfrmBackup : public TForm {
@@ -24,8 +25,8 @@ public:
     TcxTabControl* tab1 = nullptr;
     TcxLookAndFeelController* cxLookAndFeelController1 = nullptr;
 
-    // roFailed until the run has ended well (with or without sources that changed while
-    // they were read) or found no directory to back up.
+    // roFailed until the run has ended well (with or without warnings) or found no
+    // directory to back up.
     TRunOutcome Outcome = roFailed;
 
 public slots:

@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "platform/files/WinPath.h"
 #include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/vcl/Application.h"
 #include "support/ArchiveTestKit.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,6 +22,8 @@ QString w(const char* text) { return QString::fromUtf8(text); }
 
 TEST(WindowsFormOfArgument, KeepsWindowsPathsAndDropsTrailingSeparators)
 {
+    testkit::TempWinePrefix prefix;
+    ASSERT_EQ(::symlink("drive_c", (prefix.root() + "/dosdevices/d:").constData()), 0);
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\lumo\\firma3", "C:\\lumo\\firma3"},
         {"C:\\lumo\\firma3\\", "C:\\lumo\\firma3"},
@@ -53,6 +57,64 @@ TEST(WindowsFormOfArgument, TurnsHostPathsIntoTheirDrivePath)
     EXPECT_EQ(WindowsFormOfArgument(QStringLiteral("firma3")), w("C:\\lumo\\firma3"));
     EXPECT_EQ(WindowsFormOfArgument(QStringLiteral("./firma3/")), w("C:\\lumo\\firma3"));
     ASSERT_EQ(chdir(QFile::encodeName(before).constData()), 0);
+}
+
+// A drive path needs the prefix that WINEPREFIX (else ~/.wine) names, with a link for
+// its drive: the error names the prefix looked at and what to set.
+TEST(WindowsFormOfArgument, AWindowsPathWithoutItsPrefixOrDriveIsAnError)
+{
+    testkit::TempWinePrefix prefix; // C: only
+    const QByteArray root = prefix.root();
+    ASSERT_EQ(::mkdir((root + "/bare").constData(), 0755), 0); // a folder without dosdevices
+    const QString advice = w(": set WINEPREFIX to the prefix that holds drive ");
+    const struct {
+        std::optional<QByteArray> winePrefix; // nullopt: unset
+        const char* argument;
+        QString message;
+    } cases[] = {
+        {root + "/missing", "C:\\lumo\\firma3",
+         w("No Wine prefix at \"%1/missing\"").arg(QFile::decodeName(root)) + advice + w("C:")},
+        {std::nullopt, "c:\\lumo\\firma3",
+         w("No Wine prefix at \"%1/home/.wine\"").arg(QFile::decodeName(root)) + advice + w("C:")},
+        {root + "/bare", "C:\\lumo",
+         w("The Wine prefix \"%1/bare\" has no drive links (no folder \"dosdevices\")").arg(QFile::decodeName(root))
+             + advice + w("C:")},
+        {root, "d:/lumo/firma3",
+         w("The Wine prefix \"%1\" has no drive D: (no link \"dosdevices/d:\")").arg(QFile::decodeName(root)) + advice
+             + w("D:")},
+    };
+    testkit::ScopedEnv home("HOME", root + "/home"); // no .wine there
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        testkit::ScopedEnv winePrefix("WINEPREFIX", c.winePrefix);
+        try {
+            WindowsFormOfArgument(w(c.argument));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message, c.message);
+        }
+    }
+}
+
+// A host path belongs to the prefix that holds it, whatever WINEPREFIX says; every later
+// mapping of the run goes through that prefix. A drive path takes the environment's again.
+TEST(WindowsFormOfArgument, AHostPathChoosesThePrefixThatHoldsIt)
+{
+    testkit::TempWinePrefix other; // WINEPREFIX, until the inner one replaces it
+    testkit::TempWinePrefix prefix;
+    prefix.makeDirectory(w("C:\\lumo\\firma3"));
+    for (const std::optional<QByteArray>& winePrefix :
+         {std::optional<QByteArray>(), std::optional(other.root()), std::optional(prefix.root() + "/nothing")}) {
+        SCOPED_TRACE(winePrefix.value_or("(unset)").toStdString());
+        testkit::ScopedEnv variable("WINEPREFIX", winePrefix);
+        testkit::ScopedEnv home("HOME", prefix.root() + "/home");
+        EXPECT_EQ(WindowsFormOfArgument(QFile::decodeName(prefix.driveC() + "/lumo/firma3")), w("C:\\lumo\\firma3"));
+        EXPECT_EQ(files::winePrefix(), prefix.root());
+        EXPECT_EQ(files::hostPathOf(w("C:\\lumo")), prefix.root() + "/dosdevices/c:/lumo");
+    }
+    testkit::ScopedEnv variable("WINEPREFIX", other.root());
+    EXPECT_EQ(WindowsFormOfArgument(w("C:\\lumo")), w("C:\\lumo"));
+    EXPECT_EQ(files::hostPathOf(w("C:\\lumo")), other.root() + "/dosdevices/c:/lumo");
 }
 
 TEST(WindowsFormOfArgument, HostPathOnNoDriveIsAnError)
@@ -217,7 +279,7 @@ TEST(ExitCodeOf, TellsSuccessFailureAndMissingDirectoryApart)
     EXPECT_EQ(ExitCodeOf(roSucceeded), 0);
     EXPECT_EQ(ExitCodeOf(roFailed), 1);
     EXPECT_EQ(ExitCodeOf(roNoDirectory), 2);
-    EXPECT_EQ(ExitCodeOf(roSucceededWithChanges), 3);
+    EXPECT_EQ(ExitCodeOf(roSucceededWithWarnings), 3);
 }
 
 // ---- the run, in-process against a Wine prefix of its own ----
@@ -335,7 +397,7 @@ TEST_F(BackupRunTest, ATableChangedWhileReadIsNamedAndTheRunEndsWithThree)
                                   w("information: Fim da Compressão")}));
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, w("Fim da Compressão"));
-    EXPECT_EQ(frmBackup->Outcome, roSucceededWithChanges);
+    EXPECT_EQ(frmBackup->Outcome, roSucceededWithWarnings);
     EXPECT_EQ(ExitCodeOf(frmBackup->Outcome), 3);
     EXPECT_FALSE(stateAfterCreate.writerHeld);
     EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
@@ -493,6 +555,45 @@ TEST_F(BackupRunTest, AnArchiveThatFailsItsCheckFailsTheRun)
     EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo\\firma3"))),
               (QList<QByteArray>{prefix.hostPath(archiveName).mid(prefix.hostPath(w("C:\\lumo\\firma3")).size() + 1),
                                  "notas.dbf"}));
+}
+
+// With WINEPREFIX unset and no ~/.wine, the host path of a company inside a prefix still
+// takes the plan's shared folders (C:\lumo, C:\ruk\RDBF) from that prefix; with
+// WINEPREFIX naming another prefix, too.
+TEST_F(BackupRunTest, AHostPathArgumentTakesThePlanFromItsOwnPrefix)
+{
+    const QStringList items = writeFirstLayoutCompany();
+    testkit::TempWinePrefix other;
+    other.writeFile(w("C:\\lumo\\other.dbf"), "another prefix's table");
+    testkit::ScopedEnv home("HOME", prefix.root() + "/home");
+    for (const std::optional<QByteArray>& winePrefix : {std::optional<QByteArray>(), std::optional(other.root())}) {
+        SCOPED_TRACE(winePrefix.value_or("(unset)").toStdString());
+        testkit::ScopedEnv variable("WINEPREFIX", winePrefix);
+        application = std::make_unique<TApplication>();
+        answerer.seen.clear();
+        start({QFile::decodeName(prefix.driveC() + "/lumo/firma3")});
+        EXPECT_EQ(trace, QStringList{w("information: Fim da Compressão")});
+        EXPECT_EQ(frmBackup->Outcome, roSucceeded);
+        const QByteArray archive = archiveIn(w("C:\\lumo\\firma3"));
+        EXPECT_EQ(testkit::archivePaths(archive), items);
+        ::unlink(archive.constData());
+    }
+}
+
+TEST_F(BackupRunTest, AWindowsPathWithoutItsPrefixFailsBeforeTheWriter)
+{
+    const QByteArray missing = prefix.root() + "/missing";
+    testkit::ScopedEnv variable("WINEPREFIX", missing);
+    start({w("C:\\lumo\\firma3")});
+    const QString text = w("No Wine prefix at \"%1\": set WINEPREFIX to the prefix that holds drive C:.")
+                             .arg(QFile::decodeName(missing));
+    ASSERT_EQ(answerer.seen.size(), 1u);
+    EXPECT_EQ(answerer.seen[0].text, text);
+    EXPECT_EQ(trace, QStringList{w("error: ") + text});
+    EXPECT_EQ(frmBackup->Outcome, roFailed);
+    EXPECT_FALSE(stateAfterCreate.writerHeld);
+    EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
+    EXPECT_EQ(testkit::directoryEntries(prefix.driveC()), QList<QByteArray>{}) << "nothing written";
 }
 
 TEST_F(BackupRunTest, HostPathOnNoDriveFailsBeforeTheWriter)

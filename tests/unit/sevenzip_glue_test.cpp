@@ -436,8 +436,10 @@ TEST(ReplacementFiles, ADroppedReplacementLeavesNothingAndACommittedOneTakesTheP
                     EXPECT_EQ(testkit::directoryEntries(folder).size(), 2) << "no named temporary beside the target";
                     EXPECT_FALSE(hasDefaultAction(SIGTERM)) << "no clean-up armed for the temporary";
                 }
-                if (commit)
-                    file.commit();
+                if (commit) {
+                    file.flush();
+                    EXPECT_EQ(file.putInPlace(), 0);
+                }
             }
             EXPECT_EQ(testkit::directoryEntries(folder), QList<QByteArray>{"backup.7z"});
             EXPECT_EQ(testkit::readHostFile(target), commit ? "the new one" : "the earlier archive");

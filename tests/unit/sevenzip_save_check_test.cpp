@@ -358,7 +358,7 @@ protected:
 TEST_F(SevenZipTemporary, AnEndingSignalLeavesNoTemporary)
 {
     for (const bool namedOnly : {false, true}) {
-        for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGXFSZ}) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
             SCOPED_TRACE(std::string(namedOnly ? "named" : "unnamed") + " temporary, " + strsignal(signal));
             const int status = saveInChild(namedOnly, [signal] { ::raise(signal); });
             ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << status;
@@ -419,7 +419,9 @@ TEST_F(SevenZipTemporary, TwoSavesAtOnceBothSucceed)
 }
 
 // A temporary whose writer is gone but which someone still holds locked (a writer in
-// another process namespace) stays; so does every file not named as our temporaries.
+// another process namespace) stays; so does every file not named as a temporary of the
+// archive being saved: another archive's, or a file of somebody else's that only looks
+// like one.
 TEST_F(SevenZipTemporary, RemovesOnlyUnlockedTemporariesOfWritersThatAreGone)
 {
     const pid_t gone = ::fork();
@@ -428,8 +430,11 @@ TEST_F(SevenZipTemporary, RemovesOnlyUnlockedTemporariesOfWritersThatAreGone)
     ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
     const QByteArray stale = "/.backup.7z~" + QByteArray::number(gone) + "~AbC123.tmp";
     const QByteArray locked = "/.backup.7z~" + QByteArray::number(gone) + "~Locked.tmp";
+    const QByteArray goneId = QByteArray::number(gone);
     const QList<QByteArray> others = {".backup.7z~12ab~AbC123.tmp", ".backup.7z-AbC123.tmp", "notes~1~AbC123.tmp",
-                                      ".backup.7z~" + QByteArray::number(gone) + "~AbC12.tmp"};
+                                      ".backup.7z~" + goneId + "~AbC12.tmp", ".notas.dbf~" + goneId + "~abcdef.tmp",
+                                      ".backup01012020.7z~" + goneId + "~AbC123.tmp",
+                                      ".xbackup.7z~" + goneId + "~AbC123.tmp", ".backup.7z~~" + goneId + "~AbC123.tmp"};
     for (const QByteArray& name : QList<QByteArray>{stale, locked} + others)
         writeHostFile(directory + (name.startsWith('/') ? name : '/' + name), "left behind");
     const int lock = ::open((directory + locked).constData(), O_RDONLY | O_CLOEXEC);

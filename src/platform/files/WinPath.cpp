@@ -54,7 +54,10 @@ QByteArray homeDirectory()
     return "/";
 }
 
-QByteArray winePrefix()
+// The prefix chosen for the rest of the run; none while the environment's holds.
+std::optional<QByteArray> gChosenPrefix;
+
+QByteArray prefixOfEnvironment()
 {
     if (const char* prefix = getenv("WINEPREFIX"); prefix && *prefix)
         return normalized(absolute(prefix));
@@ -79,12 +82,24 @@ struct Drive {
     QByteArray linkPath;
 };
 
-std::optional<QByteArray> dosDevices()
+std::optional<QByteArray> dosDevicesOf(const QByteArray& prefix)
 {
-    QByteArray folder = winePrefix() + "/dosdevices";
+    QByteArray folder = prefix + "/dosdevices";
     if (!isDirectory(folder))
         return std::nullopt;
     return folder;
+}
+
+// The nearest of path and its ancestors that holds a dosdevices folder.
+std::optional<QByteArray> nearestPrefix(const QByteArray& path)
+{
+    for (qsizetype end = path.size();; end = std::max<qsizetype>(path.lastIndexOf('/', end - 1), 1)) {
+        const QByteArray candidate = path.left(end);
+        if (dosDevicesOf(candidate == "/" ? QByteArray() : candidate))
+            return candidate;
+        if (end == 1)
+            return std::nullopt;
+    }
 }
 
 std::optional<Drive> driveOf(char upperLetter, const std::optional<QByteArray>& devices)
@@ -161,6 +176,48 @@ QStringList componentsOf(QStringView path)
 
 } // namespace
 
+QByteArray winePrefix()
+{
+    return gChosenPrefix ? *gChosenPrefix : prefixOfEnvironment();
+}
+
+void useWinePrefix(const std::optional<QByteArray>& prefix)
+{
+    gChosenPrefix = prefix ? std::optional(normalized(absolute(*prefix))) : std::nullopt;
+}
+
+std::optional<QByteArray> prefixContaining(const QByteArray& hostPath)
+{
+    if (hostPath.isEmpty() || hostPath.contains('\0'))
+        return std::nullopt;
+    const QByteArray path = normalized(absolute(hostPath));
+    if (std::optional<QByteArray> prefix = nearestPrefix(path))
+        return prefix;
+    // Reached through a link from outside: the prefix that really holds it.
+    std::unique_ptr<char, decltype(&free)> real(realpath(path.constData(), nullptr), &free);
+    if (real && path != real.get())
+        return nearestPrefix(real.get());
+    return std::nullopt;
+}
+
+std::optional<QString> driveMissingReason(QChar letter)
+{
+    const QByteArray prefix = winePrefix();
+    const QString upper = QString(letter.toUpper()) + u':';
+    const QString advice = QStringLiteral("set WINEPREFIX to the prefix that holds drive %1").arg(upper);
+    const QString shown = decodeFileName(prefix);
+    if (!isDirectory(prefix))
+        return QStringLiteral("No Wine prefix at \"%1\": %2").arg(shown, advice);
+    const std::optional<QByteArray> devices = dosDevicesOf(prefix);
+    if (!devices)
+        return QStringLiteral("The Wine prefix \"%1\" has no drive links (no folder \"dosdevices\"): %2").arg(shown, advice);
+    const char16_t code = letter.toUpper().unicode();
+    if (code < u'A' || code > u'Z' || !driveOf(char(code), devices))
+        return QStringLiteral("The Wine prefix \"%1\" has no drive %2 (no link \"dosdevices/%3\"): %4")
+            .arg(shown, upper, upper.toLower(), advice);
+    return std::nullopt;
+}
+
 std::optional<QByteArray> hostPathOf(const QString& windowsPath, int* lookupError)
 {
     int unlistable = 0;
@@ -172,7 +229,7 @@ std::optional<QByteArray> hostPathOf(const QString& windowsPath, int* lookupErro
     // "C:name" is relative to a current directory of the drive, which we do not keep.
     if (windowsPath.size() > 2 && !isSeparator(windowsPath[2]))
         return std::nullopt;
-    std::optional<Drive> drive = driveOf(char(letter), dosDevices());
+    std::optional<Drive> drive = driveOf(char(letter), dosDevicesOf(winePrefix()));
     if (!drive)
         return std::nullopt;
 
@@ -216,7 +273,7 @@ std::optional<QString> windowsPathOf(const QByteArray& hostPath)
     // Drives by the directory their link leads to, not by the link's text: a path that
     // reaches drive_c through another link, or a prefix reached through one, still
     // finds its drive. The first letter wins where two drives share a root.
-    const std::optional<QByteArray> devices = dosDevices();
+    const std::optional<QByteArray> devices = dosDevicesOf(prefixContaining(path).value_or(winePrefix()));
     std::vector<std::pair<char, Identity>> roots;
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         if (const std::optional<Drive> drive = driveOf(letter, devices))

@@ -44,10 +44,13 @@ bool isRandomCharacter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// The process that wrote name, if name is one of our temporaries.
-std::optional<pid_t> writerOfTemporary(const QByteArray& name)
+// The process that wrote name, if name is a temporary of ours for the target named
+// targetName: any other hidden file ending in "~<digits>~XXXXXX.tmp" may be someone
+// else's (an editor's, another program's) and is never touched.
+std::optional<pid_t> writerOfTemporary(const QByteArray& name, const QByteArray& targetName)
 {
-    if (!name.startsWith('.') || !name.endsWith(kSuffix))
+    const QByteArray start = '.' + targetName.left(kMaxNameStem) + '~';
+    if (!name.startsWith(start) || !name.endsWith(kSuffix))
         return std::nullopt;
     const qsizetype randomStart = name.size() - kSuffix.size() - kRandomLength;
     if (randomStart < 1 || name[randomStart - 1] != '~')
@@ -60,7 +63,7 @@ std::optional<pid_t> writerOfTemporary(const QByteArray& name)
     qsizetype pidStart = pidEnd;
     while (pidStart > 0 && name[pidStart - 1] >= '0' && name[pidStart - 1] <= '9')
         --pidStart;
-    if (pidStart == pidEnd || pidStart < 2 || name[pidStart - 1] != '~')
+    if (pidStart == pidEnd || pidStart != start.size())
         return std::nullopt;
     bool ok = false;
     const long pid = name.mid(pidStart, pidEnd - pidStart).toLong(&ok);
@@ -74,17 +77,18 @@ bool processIsAlive(pid_t pid)
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-// Removes the temporaries in directory that no writer holds any more: one whose writer
+// Removes the temporaries of target that no writer holds any more: one whose writer
 // process is gone and whose lock is free. One that a running save still writes is
 // never touched (its writer is alive, and holds its lock).
-void removeStaleTemporaries(const QByteArray& directory)
+void removeStaleTemporaries(const QByteArray& target)
 {
-    DIR* listing = ::opendir(directory.constData());
+    const QByteArray targetName = host::ExtractFileName(target);
+    DIR* listing = ::opendir(host::ExtractFileDir(target).constData());
     if (!listing)
         return; // creating the temporary reports why
     const int directoryFd = ::dirfd(listing);
     while (const dirent* entry = ::readdir(listing)) {
-        const std::optional<pid_t> writer = writerOfTemporary(QByteArray(entry->d_name));
+        const std::optional<pid_t> writer = writerOfTemporary(QByteArray(entry->d_name), targetName);
         if (!writer || processIsAlive(*writer))
             continue;
         const int fd = ::openat(directoryFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -117,7 +121,7 @@ QByteArray randomCharacters()
 // The handler may run on any thread at any moment: it reads only paths kept in fixed
 // slots, marked armed by an atomic state, and calls only unlink, sigaction and raise.
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kSlotCount = 16;
 enum SlotState : int { kSlotFree, kSlotClaimed, kSlotArmed };
 
@@ -156,9 +160,8 @@ void removeTemporariesAndEnd(int signal)
     ::raise(signal); // delivered as the handler returns: the program ends as the signal ends it
 }
 
-// Only where the signal still has its default action: an ignored signal stays ignored
-// (a write beyond the file size limit then fails and the save cleans up as for any
-// failure), and a handler of someone else's stays theirs.
+// Only where the signal still has its default action: an ignored signal stays ignored,
+// and a handler of someone else's stays theirs.
 void installHandlers() noexcept
 {
     const HandlerLock lock;
@@ -190,6 +193,40 @@ void uninstallHandlers() noexcept
     }
 }
 
+// A write beyond the file size limit (ulimit -f) would end the program by SIGXFSZ, with
+// no word of what happened. While a replacement file is written the signal is ignored
+// where it has its default action, so that the write fails with EFBIG and the save
+// reports it and removes its temporary as for any failed write.
+int gOpenReplacements = 0;                // guarded by HandlerLock
+struct sigaction gFileSizeSignalBefore {}; // guarded by HandlerLock
+bool gFileSizeSignalIgnored = false;      // guarded by HandlerLock
+
+void ignoreFileSizeSignal() noexcept
+{
+    const HandlerLock lock;
+    if (gOpenReplacements++ > 0)
+        return;
+    struct sigaction current {};
+    gFileSizeSignalIgnored = false;
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO)
+        || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    gFileSizeSignalBefore = current;
+    gFileSizeSignalIgnored = ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+}
+
+void restoreFileSizeSignal() noexcept
+{
+    const HandlerLock lock;
+    if (--gOpenReplacements > 0)
+        return;
+    if (gFileSizeSignalIgnored)
+        ::sigaction(SIGXFSZ, &gFileSizeSignalBefore, nullptr);
+    gFileSizeSignalIgnored = false;
+}
+
 } // namespace
 
 namespace seams {
@@ -205,11 +242,16 @@ ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& di
     struct stat target;
     if (::stat(fTarget.constData(), &target) == 0 && S_ISDIR(target.st_mode))
         raiseCannotCreateFile(fDisplayPath, EISDIR); // found now rather than after the whole save
-    removeStaleTemporaries(fDirectory);
+    removeStaleTemporaries(fTarget);
+    ignoreFileSizeSignal();
+    fFileSizeSignalIgnored = true;
     if (!gNamedOnly) {
         fFd = ::open(fDirectory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fFd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            raiseCannotCreateFile(fDisplayPath, errno);
+        if (fFd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            const int error = errno;
+            restoreFileSizeSignal();
+            raiseCannotCreateFile(fDisplayPath, error);
+        }
     }
     if (fFd < 0)
         createNamed(); // the file system has no unnamed files
@@ -224,6 +266,7 @@ void ReplacementFile::createNamed()
     if (fFd < 0) {
         const int error = errno;
         fTemporaryPath.clear();
+        restoreFileSizeSignal();
         raiseCannotCreateFile(fDisplayPath, error);
     }
     armCleanup();
@@ -238,6 +281,8 @@ ReplacementFile::~ReplacementFile()
             ::close(fFd);
     }
     disarmCleanup();
+    if (fFileSizeSignalIgnored)
+        restoreFileSizeSignal();
 }
 
 // Links the unnamed temporary into its directory under a temporary name: a file with
@@ -262,10 +307,16 @@ void ReplacementFile::giveName()
     raiseCannotCreateFile(fDisplayPath, EEXIST);
 }
 
-void ReplacementFile::commit()
+void ReplacementFile::flush()
 {
     if (::fsync(fFd) != 0)
         raiseCannotCreateFile(fDisplayPath, errno);
+    // What is read next comes from the disk, not from the pages just written.
+    ::posix_fadvise(fFd, 0, 0, POSIX_FADV_DONTNEED);
+}
+
+int ReplacementFile::putInPlace()
+{
     if (fTemporaryPath.isEmpty())
         giveName();
     const int fd = std::exchange(fFd, -1);
@@ -277,10 +328,11 @@ void ReplacementFile::commit()
     disarmCleanup();
     // The rename itself survives a crash only once the directory is on disk.
     const int directory = ::open(fDirectory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+    if (directory < 0)
+        return errno;
+    const int error = ::fsync(directory) == 0 ? 0 : errno;
+    ::close(directory);
+    return error;
 }
 
 void ReplacementFile::armCleanup()

@@ -6,9 +6,12 @@
 // Where the file system allows, the temporary has no name (O_TMPFILE) until it is
 // complete: a run that ends early, however it ends, leaves nothing behind. Elsewhere it
 // is a hidden file in the target's directory, ".<target name>~<pid>~XXXXXX.tmp", locked
-// (flock) while it is written and removed on SIGTERM, SIGHUP, SIGINT and SIGXFSZ before
-// the program ends as the signal would end it; one left by a writer that is gone (a
-// SIGKILL, a crash) is removed by the next save into that directory.
+// (flock) while it is written and removed on SIGTERM, SIGHUP and SIGINT before the
+// program ends as the signal would end it; one left by a writer that is gone (a SIGKILL,
+// a crash) is removed by the next save of the same target.
+//
+// While it is written, SIGXFSZ is ignored (where it has its default action): a write
+// beyond the file size limit fails with EFBIG instead of ending the program.
 #include <QByteArray>
 #include <QString>
 
@@ -17,7 +20,7 @@ namespace sevenzip {
 class ReplacementFile {
 public:
     // Creates the temporary file in hostTarget's directory, first removing temporaries
-    // there whose writers are gone. Errors read
+    // of hostTarget there whose writers are gone. Errors read
     // "Cannot create file "<displayPath>". <system message>".
     ReplacementFile(const QByteArray& hostTarget, const QString& displayPath);
     ~ReplacementFile(); // unless committed, closes and removes the temporary file
@@ -28,9 +31,15 @@ public:
     // Open for reading and writing.
     int fd() const { return fFd; }
 
-    // Flushes the contents to disk, gives the temporary its name if it has none, and
-    // renames it over the target.
-    void commit();
+    // Flushes the contents to the disk and drops them from the page cache, so that
+    // what is read through fd() next is what the disk holds.
+    void flush();
+
+    // Gives the temporary its name if it has none, renames it over the target, then
+    // flushes the directory. Returns 0, or the errno of a directory flush that failed:
+    // the file is in place then, but the rename may not survive a power cut. Call
+    // after flush().
+    int putInPlace();
 
 private:
     void createNamed();
@@ -45,6 +54,7 @@ private:
     int fFd = -1;
     int fCleanupSlot = -1;
     bool fCommitted = false;
+    bool fFileSizeSignalIgnored = false;
 };
 
 // "Cannot create file "<displayPath>". <system message for error>"

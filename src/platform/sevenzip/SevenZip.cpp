@@ -10,6 +10,7 @@
 #include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/sysutils/SysUtils.h"
+#include "platform/sysutils/TraceLine.h"
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -115,6 +116,8 @@ public:
 
     QStringList SourcesChangedWhileRead() const override { return fChangedWhileRead; }
 
+    QString DirectoryNotFlushed() const override { return fDirectoryNotFlushed; }
+
     const std::vector<BatchItem>& Batch() const override { return fBatch; }
 
 private:
@@ -128,6 +131,7 @@ private:
     GUID fClassId;
     std::vector<BatchItem> fBatch;
     QStringList fChangedWhileRead;
+    QString fDirectoryNotFlushed;
 };
 
 void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray& hostDirectory,
@@ -160,9 +164,31 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
     }
 }
 
+// The dialog's text of a failed update is the engine's code alone ("Input/output
+// error."); a line before it names the file the failure belongs to, a source or the
+// archive itself, when the code is an errno one of ours.
+void nameFileOfFailedUpdate(HRESULT result, const OutFileStream& output, const SourceReadLog& sources,
+                            const std::vector<BatchItem>& batch, const QString& fileName)
+{
+    QString file;
+    int error = 0;
+    if (output.failure() != 0 && hresultOfErrno(output.failure()) == result) {
+        file = fileName;
+        error = output.failure();
+    } else if (const std::optional<SourceReadLog::Failure> source = sources.firstFailure();
+               source && source->index < batch.size() && hresultOfErrno(source->error) == result) {
+        file = batch[source->index].sourcePath();
+        error = source->error;
+    } else {
+        return;
+    }
+    WriteTraceLine(QStringLiteral("error"), QStringLiteral("\"%1\": %2").arg(file, files::SysErrorMessage(error)));
+}
+
 void T7zOutArchive::SaveArchive(const QString& fileName)
 {
     fChangedWhileRead.clear();
+    fDirectoryNotFlushed.clear();
     const std::optional<QByteArray> hostPath = files::hostPathOf(fileName);
     if (!hostPath)
         raiseCannotCreateFile(fileName, ENOENT); // a drive without a link
@@ -177,13 +203,17 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
     ComPtr<OutFileStream> output(new OutFileStream(file.fd()));
     const HRESULT result = archive->UpdateItems(output.get(), static_cast<uint32_t>(fBatch.size()), callback.get());
     archive.reset();
-    output.reset();
 
     if (const std::optional<QString> raised = callback->raisedError())
         throw Exception(*raised);
-    if (result != S_OK)
+    if (result != S_OK) {
+        nameFileOfFailedUpdate(result, *output.get(), callback->sources(), fBatch, fileName);
         raiseEngineError(result);
+    }
+    output.reset();
     times.write = stopwatch.lap(&times.writeCpu);
+    file.flush();
+    times.flush = stopwatch.lap();
 
     std::function<void(int)> beforeCheck;
     {
@@ -197,7 +227,8 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
     // Read back through the descriptor written: no other file can take its place.
     CheckWrittenArchive(*fLibrary, fClassId, file.fd(), fBatch, callback->sources(), fileName);
     times.check = stopwatch.lap(&times.checkCpu);
-    file.commit();
+    if (const int error = file.putInPlace(); error != 0)
+        fDirectoryNotFlushed = files::SysErrorMessage(error);
     times.commit = stopwatch.lap();
 
     for (size_t i = 0; i < fBatch.size(); ++i) {

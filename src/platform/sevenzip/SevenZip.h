@@ -26,15 +26,23 @@ public:
                                   bool recurse) = 0;
 
     // Writes the batch as one archive at fileName (Windows form), replacing a file of
-    // that name only when the archive is complete and has been read back whole: every
-    // item present with the size read of its source, every CRC matching. On failure an
-    // earlier file stays. Each source is read up to the size it had when opened.
+    // that name only when the archive is complete, flushed to the disk and read back
+    // whole from there: every item present with the size read of its source, every CRC
+    // matching. On failure an earlier file stays. Each source is read up to the size it
+    // had when opened. A source that cannot be read, or an archive that cannot be
+    // written (a full disk, the file size limit), is named in a stderr line before the
+    // error is raised.
     virtual void SaveArchive(const QString& fileName) = 0;
 
     // The sources (Windows form) that changed while the last save read them (size,
     // modification or change time differing between opening and the end of reading),
     // each once, in batch order: their copies in the archive may be inconsistent.
     virtual QStringList SourcesChangedWhileRead() const = 0;
+
+    // Empty when the last save's archive is safely on the disk; else the system's text
+    // for why its directory could not be flushed after the rename: the archive is in
+    // place, but its name may not survive a power cut.
+    virtual QString DirectoryNotFlushed() const = 0;
 
     virtual const std::vector<BatchItem>& Batch() const = 0;
 };

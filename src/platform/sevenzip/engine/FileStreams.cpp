@@ -58,6 +58,21 @@ bool SourceReadLog::changedWhileRead(size_t index) const
     return fReads.at(index).changed.load(std::memory_order_acquire);
 }
 
+void SourceReadLog::recordFailure(uint32_t index, int error) noexcept
+{
+    if (fFailed.exchange(true, std::memory_order_acq_rel))
+        return;
+    fFailure = Failure{index, error};
+    fFailureWritten.store(true, std::memory_order_release);
+}
+
+std::optional<SourceReadLog::Failure> SourceReadLog::firstFailure() const
+{
+    if (!fFailureWritten.load(std::memory_order_acquire))
+        return std::nullopt;
+    return fFailure;
+}
+
 InFileStream::InFileStream(std::shared_ptr<SourceReadLog> log, uint32_t index) noexcept
     : fLog(std::move(log)), fIndex(index)
 {
@@ -98,8 +113,12 @@ HRESULT InFileStream::Read(void* data, uint32_t size, uint32_t* processedSize) n
     do
         got = ::read(fFd, data, size);
     while (got < 0 && errno == EINTR);
-    if (got < 0)
-        return hresultOfErrno(errno);
+    if (got < 0) {
+        const int error = errno;
+        if (fLog)
+            fLog->recordFailure(fIndex, error);
+        return hresultOfErrno(error);
+    }
     fPosition += static_cast<uint64_t>(got);
     if (processedSize)
         *processedSize = static_cast<uint32_t>(got);
@@ -122,7 +141,7 @@ HRESULT OutFileStream::Write(const void* data, uint32_t size, uint32_t* processe
                 continue;
             if (processedSize)
                 *processedSize = written;
-            return hresultOfErrno(errno);
+            return failed(errno);
         }
         written += static_cast<uint32_t>(put);
     }
@@ -138,7 +157,7 @@ HRESULT OutFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPositi
         return E_INVALIDARG;
     const off_t position = ::lseek(fFd, offset, whence[origin]);
     if (position < 0)
-        return hresultOfErrno(errno);
+        return failed(errno);
     if (newPosition)
         *newPosition = static_cast<uint64_t>(position);
     return S_OK;
@@ -147,8 +166,15 @@ HRESULT OutFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPositi
 HRESULT OutFileStream::SetSize(uint64_t newSize) noexcept
 {
     if (::ftruncate(fFd, static_cast<off_t>(newSize)) != 0)
-        return hresultOfErrno(errno);
+        return failed(errno);
     return S_OK;
+}
+
+HRESULT OutFileStream::failed(int error) noexcept
+{
+    int none = 0;
+    fFailure.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+    return hresultOfErrno(error);
 }
 
 HRESULT InArchiveStream::QueryInterface(const GUID& iid, void** object) noexcept

@@ -4,6 +4,7 @@
 #include "platform/sevenzip/engine/ComObject.h"
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -22,12 +23,24 @@ public:
     // Its size, modification time or change time differed when the engine let it go.
     bool changedWhileRead(size_t index) const;
 
+    // A read of source index failed with errno error; the first one is kept.
+    void recordFailure(uint32_t index, int error) noexcept;
+    struct Failure {
+        size_t index;
+        int error;
+    };
+    // The first source whose read failed, and why.
+    std::optional<Failure> firstFailure() const;
+
 private:
     struct Read {
         std::atomic<uint64_t> bytesHanded{0};
         std::atomic<bool> changed{false};
     };
     std::vector<Read> fReads;
+    std::atomic<bool> fFailed{false};
+    Failure fFailure{}; // written once, by whoever set fFailed first
+    std::atomic<bool> fFailureWritten{false};
 };
 
 // A source file, read no further than the size it had when opened (a file that keeps
@@ -63,8 +76,14 @@ public:
     engine::HRESULT Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept override;
     engine::HRESULT SetSize(uint64_t newSize) noexcept override;
 
+    // The errno of the first write, seek or size change that failed, else 0.
+    int failure() const { return fFailure.load(std::memory_order_acquire); }
+
 private:
+    engine::HRESULT failed(int error) noexcept;
+
     int fFd;
+    std::atomic<int> fFailure{0};
 };
 
 // Reads fd, of size bytes, with a position of its own (pread: the descriptor's offset

@@ -8,10 +8,12 @@
 namespace sevenzip::seams {
 
 // How long the last save's steps took, in seconds of wall time: the engine writing the
-// temporary, the read-back check, and flushing and renaming it into place; and the
-// process's CPU time (all threads) during the first two.
+// temporary, flushing it to the disk, the read-back check from the disk, and renaming it
+// into place with the directory's flush; and the process's CPU time (all threads)
+// during the writing and the check.
 struct SaveTimes {
     double write = 0;
+    double flush = 0;
     double check = 0;
     double commit = 0;
     double writeCpu = 0;
@@ -19,8 +21,9 @@ struct SaveTimes {
 };
 SaveTimes lastSaveTimes();
 
-// Called with the temporary's descriptor once the engine has written it, before the
-// check reads it back (a test damages the archive here); empty for none.
+// Called with the temporary's descriptor once the engine has written it and it has been
+// flushed to the disk, before the check reads it back (a test damages the archive here);
+// empty for none.
 void setBeforeCheck(std::function<void(int fd)> hook);
 
 // Called with a source's host path right after the save opened it for the engine, on
