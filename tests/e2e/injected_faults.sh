@@ -34,13 +34,13 @@ expect_program_lines 'information: Fim da Compressão'
 expect_archive_written "$before" "$company"
 # The temporary's descriptor, unnamed ("#<inode>>(deleted)") or a hidden name.
 temporary="<$company/(#[0-9]+>\\(deleted\\)|\\.backup[^/>]*\\.tmp>)"
-last_write=$(grep -n -E "^[0-9]+ write\\([0-9]+$temporary" "$trace" | tail -1 | cut -d: -f1)
+last_write=$(grep -n -E "^[0-9]+ +write\\([0-9]+$temporary" "$trace" | tail -1 | cut -d: -f1)
 [[ -n $last_write ]] || fail "the archive was not written through a temporary"
-flushed=$(line_of "^[0-9]+ f(data)?sync\\([0-9]+$temporary\\) = 0")
-dropped=$(line_of "^[0-9]+ fadvise64\\([0-9]+$temporary, 0, 0, POSIX_FADV_DONTNEED\\) = 0")
-read_back=$(line_of "^[0-9]+ (pread64|read|preadv)\\([0-9]+$temporary")
-renamed=$(line_of "^[0-9]+ rename(at2?)?\\(.*\\.backup[^/\"]*\\.tmp\".*/backup$STAMP_BEFORE\\.7z\"")
-directory=$(line_of "^[0-9]+ f(data)?sync\\([0-9]+<$company>\\) = 0")
+flushed=$(line_of "^[0-9]+ +f(data)?sync\\([0-9]+$temporary\\) = 0")
+dropped=$(line_of "^[0-9]+ +fadvise64\\([0-9]+$temporary, 0, 0, POSIX_FADV_DONTNEED\\) = 0")
+read_back=$(line_of "^[0-9]+ +(pread64|read|preadv)\\([0-9]+$temporary")
+renamed=$(line_of "^[0-9]+ +rename(at2?)?\\(.*\\.backup[^/\"]*\\.tmp\".*/backup$STAMP_BEFORE\\.7z\"")
+directory=$(line_of "^[0-9]+ +f(data)?sync\\([0-9]+<$company>\\) = 0")
 note "lines: last write $last_write, flush $flushed, drop $dropped, first read $read_back, rename $renamed, directory $directory"
 ((last_write < flushed && flushed < dropped && dropped < read_back && read_back < renamed && renamed < directory)) ||
     fail "the steps ran out of order"
