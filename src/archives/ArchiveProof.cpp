@@ -1,0 +1,17 @@
+#include "archives/ArchiveProof.h"
+#include "platform/sevenzip/ArchiveReader.h"
+
+std::optional<TArchiveProblem> ProveArchive(const TCompanyArchive& archive)
+{
+    try {
+        const std::unique_ptr<sevenzip::IArchiveReader> reader =
+            sevenzip::OpenArchiveReader(archive.HostPath, archive.DisplayPath);
+        if (const std::optional<QString> failure = reader->Test())
+            return TArchiveProblem{*failure, true};
+        return std::nullopt;
+    } catch (const sevenzip::DamagedArchive& damaged) {
+        return TArchiveProblem{damaged.Reason, true};
+    } catch (const Exception& error) {
+        return TArchiveProblem{error.Message, false};
+    }
+}
