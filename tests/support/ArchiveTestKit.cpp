@@ -1,5 +1,6 @@
 #include "support/ArchiveTestKit.h"
 #include "platform/sevenzip/SevenZip.h"
+#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sysutils/SysUtils.h"
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <random>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -337,6 +339,25 @@ QString saveError(I7zOutArchive& writer, const QString& fileName)
         return error.Message;
     }
     return QStringLiteral("(no error)");
+}
+
+QByteArray randomBytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(generator());
+    return bytes;
+}
+
+ScopedBeforeCheck::ScopedBeforeCheck(std::function<void(int fd)> hook)
+{
+    sevenzip::seams::setBeforeCheck(std::move(hook));
+}
+
+ScopedBeforeCheck::~ScopedBeforeCheck()
+{
+    sevenzip::seams::setBeforeCheck({});
 }
 
 } // namespace testkit

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -121,5 +122,17 @@ QString saveError(I7zOutArchive& writer, const QString& fileName);
 
 // A FILETIME as `7z l -slt` writes it under TZ=UTC: "2021-03-04 05:06:07.1234567".
 QString sevenZipTimeText(uint64_t fileTime);
+
+// size bytes from a generator seeded with seed: the same every time, and incompressible.
+QByteArray randomBytes(qsizetype size, unsigned seed);
+
+// The save's hook before its read-back check (SaveSeams.h), set while it lives.
+class ScopedBeforeCheck {
+public:
+    explicit ScopedBeforeCheck(std::function<void(int fd)> hook);
+    ~ScopedBeforeCheck();
+    ScopedBeforeCheck(const ScopedBeforeCheck&) = delete;
+    ScopedBeforeCheck& operator=(const ScopedBeforeCheck&) = delete;
+};
 
 } // namespace testkit

@@ -22,20 +22,8 @@ namespace seams = sevenzip::seams;
 
 namespace {
 
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator());
-    return bytes;
-}
-
 // Sets a seam for the length of a test.
-struct BeforeCheck {
-    explicit BeforeCheck(std::function<void(int)> hook) { seams::setBeforeCheck(std::move(hook)); }
-    ~BeforeCheck() { seams::setBeforeCheck({}); }
-};
+using BeforeCheck = ScopedBeforeCheck;
 struct NamedTemporaryOnly {
     NamedTemporaryOnly() { seams::setNamedTemporaryOnly(true); }
     ~NamedTemporaryOnly() { seams::setNamedTemporaryOnly(false); }

@@ -1,6 +1,5 @@
 // What the save proves is what the disk holds, and a write that the file size limit
 // stops fails the save with the archive named instead of ending the program.
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
@@ -8,7 +7,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <random>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,23 +15,8 @@
 #include <unistd.h>
 
 using namespace testkit;
-namespace seams = sevenzip::seams;
 
 namespace {
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator());
-    return bytes;
-}
-
-struct BeforeCheck {
-    explicit BeforeCheck(std::function<void(int)> hook) { seams::setBeforeCheck(std::move(hook)); }
-    ~BeforeCheck() { seams::setBeforeCheck({}); }
-};
 
 // Pages of the file in fd that the page cache holds, -1 where it cannot tell.
 long residentPages(int fd)
@@ -90,7 +73,7 @@ TEST_F(SevenZipDurability, TheCheckReadsTheArchiveFromTheDisk)
         GTEST_SKIP() << "the temporary folder is in memory: its pages are its storage";
     long resident = -2;
     {
-        const BeforeCheck hook([&](int fd) { resident = residentPages(fd); });
+        const ScopedBeforeCheck hook([&](int fd) { resident = residentPages(fd); });
         writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     }
     EXPECT_EQ(resident, 0) << "pages of the new archive were still cached when the check began";
@@ -143,7 +126,7 @@ TEST_F(SevenZipDurability, TheFileSizeSignalIsIgnoredOnlyDuringTheSave)
 {
     struct sigaction during {};
     {
-        const BeforeCheck hook([&](int) {
+        const ScopedBeforeCheck hook([&](int) {
             ::sigaction(SIGXFSZ, nullptr, &during);
             ::raise(SIGXFSZ);
         });
@@ -161,7 +144,7 @@ TEST_F(SevenZipDurability, TheFileSizeSignalIsIgnoredOnlyDuringTheSave)
     struct sigaction previous {};
     ASSERT_EQ(::sigaction(SIGXFSZ, &own, &previous), 0);
     {
-        const BeforeCheck hook([&](int) { ::raise(SIGXFSZ); });
+        const ScopedBeforeCheck hook([&](int) { ::raise(SIGXFSZ); });
         writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     }
     ::sigaction(SIGXFSZ, nullptr, &after);

@@ -243,8 +243,7 @@ ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& di
     if (::stat(fTarget.constData(), &target) == 0 && S_ISDIR(target.st_mode))
         raiseCannotCreateFile(fDisplayPath, EISDIR); // found now rather than after the whole save
     removeStaleTemporaries(fTarget);
-    ignoreFileSizeSignal();
-    fFileSizeSignalIgnored = true;
+    ignoreFileSizeSignal(); // until the destructor, or the error below
     if (!gNamedOnly) {
         fFd = ::open(fDirectory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fFd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -281,8 +280,7 @@ ReplacementFile::~ReplacementFile()
             ::close(fFd);
     }
     disarmCleanup();
-    if (fFileSizeSignalIgnored)
-        restoreFileSizeSignal();
+    restoreFileSizeSignal();
 }
 
 // Links the unnamed temporary into its directory under a temporary name: a file with

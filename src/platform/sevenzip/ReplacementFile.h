@@ -54,7 +54,6 @@ private:
     int fFd = -1;
     int fCleanupSlot = -1;
     bool fCommitted = false;
-    bool fFileSizeSignalIgnored = false;
 };
 
 // "Cannot create file "<displayPath>". <system message for error>"
