@@ -168,8 +168,12 @@ TEST(BackupArgumentOf, TakesDriveCompanyAndLayout)
     *out << '{' << r.Directory.toStdString() << " | " << r.Folder.toStdString() << " | " << r.Mask.toStdString() << '}';
 }
 
+// The plan of an argument given in a prefix with the drives C: and D:.
 std::vector<TAddRequest> planOf(const char* argument)
 {
+    testkit::TempWinePrefix prefix;
+    if (::symlink("drive_c", (prefix.root() + "/dosdevices/d:").constData()) != 0)
+        ADD_FAILURE() << "cannot link the D: drive";
     return BackupPlan(BackupArgumentOf(WindowsFormOfArgument(w(argument))));
 }
 
