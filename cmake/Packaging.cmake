@@ -5,6 +5,9 @@
 #   lib/backup-automatico/7z.so               -> the engine of p7zip-full, found first beside the program
 #   bin/backup-automatico                     -> ../lib/backup-automatico/backup-automatico
 #   lib/systemd/user/backup-automatico@.service, @.timer   the nightly backup of one company
+#   lib/systemd/user/backup-automatico-offsite@.service     its off-site copy, after each backup
+#   lib/systemd/user/backup-automatico-notice@.service      a person told of a failed unit, by
+#   lib/backup-automatico/notice                            mail or on the desktop
 # The program finds its own folder through /proc/self/exe, which resolves the /usr/bin link.
 
 set(BACKUP_PACKAGE_MAINTAINER "backup-automatico maintainers <maintainers@users.noreply.c-seed-6bec9513.example>"
@@ -28,7 +31,10 @@ install(FILES ${LINK_DIR}/bin/backup-automatico DESTINATION bin)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico@.service
               ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico@.timer
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-offsite@.service
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-notice@.service
         DESTINATION lib/systemd/user)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/backup-automatico-notice DESTINATION ${PROGRAM_LIBDIR} RENAME notice)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_VERBATIM_VARIABLES ON) # the texts below hold backslashes
@@ -45,7 +51,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # program cannot open a display (nor run without one).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "p7zip-full, qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine") # the Tahoma of the windows
+# The Tahoma of the windows; the off-site copy's rclone. The failure notices mail through any
+# mail transport agent's sendmail, and show on the desktop with notify-send.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, rclone")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "default-mta | mail-transport-agent, libnotify-bin")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Unattended backup of a company's business data into a dated 7z archive")
 # The summary above is the description's first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "backup-automatico copies the data of one company of the business programs kept

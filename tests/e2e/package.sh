@@ -16,7 +16,8 @@ deb=$WORK/package/backup-automatico_${BACKUP_VERSION}_$arch.deb
 
 note 'fields'
 field() { dpkg-deb -f "$deb" "$1"; }
-for expected in "Package=backup-automatico" "Version=$BACKUP_VERSION" "Architecture=$arch" "Recommends=fonts-wine"; do
+for expected in "Package=backup-automatico" "Version=$BACKUP_VERSION" "Architecture=$arch" "Recommends=fonts-wine, rclone" \
+    "Suggests=default-mta | mail-transport-agent, libnotify-bin"; do
     [[ $(field "${expected%%=*}") == "${expected#*=}" ]] || fail "${expected%%=*} should be ${expected#*=}, is $(field "${expected%%=*}")"
 done
 # The engine and Qt's platform plugins are named; the libraries come from dpkg-shlibdeps.
@@ -34,6 +35,9 @@ expected_files=$(printf '%s\n' \
     "usr/bin/backup-automatico l ../lib/backup-automatico/backup-automatico" \
     "usr/lib/backup-automatico/7z.so l $engine" \
     "usr/lib/backup-automatico/backup-automatico f 755" \
+    "usr/lib/backup-automatico/notice f 755" \
+    "usr/lib/systemd/user/backup-automatico-notice@.service f 644" \
+    "usr/lib/systemd/user/backup-automatico-offsite@.service f 644" \
     "usr/lib/systemd/user/backup-automatico@.service f 644" \
     "usr/lib/systemd/user/backup-automatico@.timer f 644")
 actual_files=$(cd "$root" && find . ! -type d \( -type l -printf '%P l %l\n' \) -o \( ! -type d -printf '%P %y %m\n' \) | LC_ALL=C sort)
@@ -47,12 +51,26 @@ readelf -n "$root/usr/lib/backup-automatico/backup-automatico" | grep -qi "descr
 if command -v systemd-analyze >/dev/null; then
     note 'units (systemd-analyze verify; the program itself is not installed here)'
     mkdir "$WORK/units"
+    units=$root/usr/lib/systemd/user
     for unit in service timer; do
-        cp "$root/usr/lib/systemd/user/backup-automatico@.$unit" "$WORK/units/backup-automatico@lumo-firma3.$unit"
+        cp "$units/backup-automatico@.$unit" "$WORK/units/backup-automatico@lumo-firma3.$unit"
     done
-    complaints=$(cd "$WORK/units" && systemd-analyze --user verify ./backup-automatico@lumo-firma3.timer \
-        ./backup-automatico@lumo-firma3.service 2>&1 | grep -v 'Command /usr/bin/backup-automatico is not executable') || true
+    cp "$units/backup-automatico-offsite@.service" "$WORK/units/backup-automatico-offsite@lumo-firma3.service"
+    # The notice's instance is the failed unit's name (OnFailure=...@%n.service); the template
+    # beside it is what the OnFailure= dependencies load.
+    cp "$units/backup-automatico-notice@.service" "$WORK/units/"
+    cp "$units/backup-automatico-notice@.service" "$WORK/units/backup-automatico-notice@backup-automatico@lumo-firma3.service.service"
+    complaints=$(cd "$WORK/units" && systemd-analyze --user --man=no verify ./backup-automatico@lumo-firma3.timer \
+        ./backup-automatico@lumo-firma3.service ./backup-automatico-offsite@lumo-firma3.service \
+        ./backup-automatico-notice@backup-automatico@lumo-firma3.service.service 2>&1 |
+        grep -Ev 'Command (/usr/bin/backup-automatico|/usr/bin/backup-automatico-archives|/usr/lib/backup-automatico/notice) is not executable') || true
     [[ -z $complaints ]] || fail "systemd-analyze verify:"$'\n'"$complaints"
+    # verify does not load an OnFailure= unit: each service's notice must be a template of the package.
+    for service in backup-automatico@ backup-automatico-offsite@; do
+        target=$(sed -n 's/^OnFailure=//p' "$units/$service.service")
+        [[ $target == *@%n.service && -f $units/${target%%@*}@.service ]] ||
+            fail "$service.service: OnFailure=$target is no template of the package"
+    done
 else
     note 'systemd-analyze is not installed: units not verified'
 fi
