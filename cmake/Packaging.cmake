@@ -31,6 +31,8 @@ install(FILES ${LINK_DIR}/bin/backup-automatico DESTINATION bin)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico@.service
               ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico@.timer
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-check@.service
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-check@.timer
               ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-offsite@.service
               ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-notice@.service
         DESTINATION lib/systemd/user)

@@ -36,6 +36,8 @@ expected_files=$(printf '%s\n' \
     "usr/lib/backup-automatico/7z.so l $engine" \
     "usr/lib/backup-automatico/backup-automatico f 755" \
     "usr/lib/backup-automatico/notice f 755" \
+    "usr/lib/systemd/user/backup-automatico-check@.service f 644" \
+    "usr/lib/systemd/user/backup-automatico-check@.timer f 644" \
     "usr/lib/systemd/user/backup-automatico-notice@.service f 644" \
     "usr/lib/systemd/user/backup-automatico-offsite@.service f 644" \
     "usr/lib/systemd/user/backup-automatico@.service f 644" \
@@ -55,18 +57,21 @@ if command -v systemd-analyze >/dev/null; then
     for unit in service timer; do
         cp "$units/backup-automatico@.$unit" "$WORK/units/backup-automatico@lumo-firma3.$unit"
     done
-    cp "$units/backup-automatico-offsite@.service" "$WORK/units/backup-automatico-offsite@lumo-firma3.service"
+    for unit in offsite@.service check@.service check@.timer; do
+        cp "$units/backup-automatico-$unit" "$WORK/units/backup-automatico-${unit/@/@lumo-firma3}"
+    done
     # The notice's instance is the failed unit's name (OnFailure=...@%n.service); the template
     # beside it is what the OnFailure= dependencies load.
     cp "$units/backup-automatico-notice@.service" "$WORK/units/"
     cp "$units/backup-automatico-notice@.service" "$WORK/units/backup-automatico-notice@backup-automatico@lumo-firma3.service.service"
     complaints=$(cd "$WORK/units" && systemd-analyze --user --man=no verify ./backup-automatico@lumo-firma3.timer \
         ./backup-automatico@lumo-firma3.service ./backup-automatico-offsite@lumo-firma3.service \
+        ./backup-automatico-check@lumo-firma3.timer ./backup-automatico-check@lumo-firma3.service \
         ./backup-automatico-notice@backup-automatico@lumo-firma3.service.service 2>&1 |
         grep -Ev 'Command (/usr/bin/backup-automatico|/usr/bin/backup-automatico-archives|/usr/lib/backup-automatico/notice) is not executable') || true
     [[ -z $complaints ]] || fail "systemd-analyze verify:"$'\n'"$complaints"
     # verify does not load an OnFailure= unit: each service's notice must be a template of the package.
-    for service in backup-automatico@ backup-automatico-offsite@; do
+    for service in backup-automatico@ backup-automatico-offsite@ backup-automatico-check@; do
         target=$(sed -n 's/^OnFailure=//p' "$units/$service.service")
         [[ $target == *@%n.service && -f $units/${target%%@*}@.service ]] ||
             fail "$service.service: OnFailure=$target is no template of the package"
