@@ -24,9 +24,9 @@ QString stateText(rclone::CopyState state, bool byReading)
 // Compares by a hash the remote gives for its files; where it gives none, or has none
 // for some copy, by reading every copy back.
 rclone::Comparison proveCopies(const rclone::Remote& remote, const QByteArray& directory, const QStringList& names,
-                               bool& byReading)
+                               const QStringList& hashes, bool& byReading)
 {
-    byReading = remote.HashTypes().isEmpty();
+    byReading = hashes.isEmpty();
     rclone::Comparison comparison = remote.Compare(directory, names, byReading);
     if (!byReading && comparison.SomeHashesUnchecked) {
         byReading = true;
@@ -46,6 +46,14 @@ int offsite(TCommandContext& context)
     QStringList names;
     for (const TCompanyArchive& archive : listing.Dated)
         names.append(archive.FileName);
+
+    // One bounded attempt tells whether the remote answers at all, and how it proves a copy.
+    QStringList hashes;
+    try {
+        hashes = remote.HashTypes();
+    } catch (const rclone::Failure& failure) {
+        throw Exception(QStringLiteral("Cannot reach %1: %2").arg(remote.Path(), failure.Message));
+    }
 
     bool sound = true;
     try {
@@ -67,9 +75,11 @@ int offsite(TCommandContext& context)
     }
 
     bool byReading = false;
-    const rclone::Comparison comparison = proveCopies(remote, context.Company.HostDirectory, names, byReading);
+    const rclone::Comparison comparison = proveCopies(remote, context.Company.HostDirectory, names, hashes, byReading);
     for (const rclone::FileComparison& file : comparison.Files) {
-        const QString state = stateText(file.State, byReading);
+        QString state = stateText(file.State, byReading);
+        if (!file.Why.isEmpty())
+            state += QStringLiteral(": ") + file.Why;
         PrintLine(QStringLiteral("%1: %2").arg(file.Name, state));
         if (file.State != rclone::CopyState::Identical) {
             ReportProblem(QStringLiteral("%1 on %2: %3").arg(file.Name, remote.Path(), state));

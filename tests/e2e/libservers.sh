@@ -45,10 +45,11 @@ servers_stop() {
     SERVER_PIDS=()
 }
 
-# servers_and_e2e_end: the EXIT trap of a test that started servers (e2e_end keeps the test's status).
-servers_and_e2e_end() {
+# servers_stop_then END: the EXIT trap of a test that started servers: stops them, then runs the
+# test's own END with the test's exit status.
+servers_stop_then() {
     local status=$?
     servers_stop
     (exit "$status")
-    e2e_end
+    "$1"
 }

@@ -6,7 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/libservers.sh"
 e2e_begin
-trap servers_and_e2e_end EXIT
+trap 'servers_stop_then e2e_end' EXIT
 
 UNIT_FILE=$SOURCE_DIR/packaging/systemd/backup-automatico-notice@.service
 SCRIPT=$SOURCE_DIR/packaging/backup-automatico-notice

@@ -165,10 +165,18 @@ Comparison Remote::Compare(const QByteArray& localDirectory, const QStringList& 
         default: break;
         }
     }
+    // "ERROR : <name>: <why>" for a file that could not be compared.
+    QHash<QString, QString> whys;
+    for (const QString& line : nonEmptyLines(run.Err)) {
+        static const QString kError = QStringLiteral("ERROR : ");
+        if (const qsizetype colon = line.indexOf(u": ", kError.size()); line.startsWith(kError) && colon > 0)
+            whys.insert(line.mid(kError.size(), colon - kError.size()), line.mid(colon + 2));
+    }
     Comparison comparison;
     for (const QString& name : names) {
-        comparison.Files.push_back({name, states.value(name, CopyState::Unproved)});
-        if (comparison.Files.back().State == CopyState::Unproved)
+        const CopyState state = states.value(name, CopyState::Unproved);
+        comparison.Files.push_back({name, state, state == CopyState::Unproved ? whys.value(name) : QString()});
+        if (state == CopyState::Unproved && comparison.Files.back().Why.isEmpty())
             comparison.Reason = reasonOf(run);
     }
     comparison.SomeHashesUnchecked = run.Err.contains("hashes could not be checked");

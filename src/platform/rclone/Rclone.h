@@ -35,12 +35,13 @@ enum class CopyState { Identical, Missing, Different, Unproved };
 struct FileComparison {
     QString Name;
     CopyState State = CopyState::Unproved;
+    QString Why; // rclone's word on a copy not proved, when it gave one
 };
 
 struct Comparison {
     std::vector<FileComparison> Files; // one per name asked for, in the order asked
     bool SomeHashesUnchecked = false;  // a copy compared by size only (its hash unknown there)
-    QString Reason;                    // rclone's error, when some copies could not be compared
+    QString Reason;                    // rclone's error, when a copy was not proved for no reason of its own
 };
 
 // A directory on a remote, "nas:backups/firma3" or any path rclone takes.
