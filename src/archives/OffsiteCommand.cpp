@@ -110,9 +110,13 @@ const TArchivesCommand& OffsiteCommand()
         1,
         offsite,
         [](const QCommandLineParser& options) {
-            // A unit whose remote variable was never set hands over an empty argument.
-            if (options.positionalArguments().value(1).trimmed().isEmpty())
+            // A unit whose remote variable was never set hands over an empty argument; one
+            // that begins with "-" would reach rclone as an option of its own.
+            const QString remote = options.positionalArguments().value(1);
+            if (remote.trimmed().isEmpty())
                 throw TUsageError(QStringLiteral("offsite: REMOTE is empty"));
+            if (remote.startsWith(u'-'))
+                throw TUsageError(QStringLiteral("offsite: REMOTE \"%1\" is no rclone remote path").arg(remote));
         },
     };
     return command;

@@ -17,6 +17,7 @@ note 'usage'
 archives offsite "$lumo"; expect_code 2; expect_stderr_lines 1
 archives offsite "$lumo" ''; expect_code 2; expect_stderr_lines 1
 archives offsite "$lumo" nas:a nas:b; expect_code 2; expect_stderr_lines 1
+archives offsite "$lumo" -- --no-check-dest; expect_code 2; expect_stderr_lines 1
 archives offsite --help; expect_code 0
 grep -q '^usage: backup-automatico-archives offsite COMPANY REMOTE' "$OUT" || fail "offsite --help: $(cat "$OUT")"
 
