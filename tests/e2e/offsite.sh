@@ -40,19 +40,12 @@ note 'an SFTP server on 127.0.0.1, and the remotes in an rclone configuration of
 mkdir "$nas"
 server_start "$WORK/sftp.log" rclone serve sftp "$nas" --addr 127.0.0.1:@PORT@ --user ana --pass segredo
 export RCLONE_CONFIG=$WORK/rclone.conf
-cat >"$RCLONE_CONFIG" <<CONF
-[nas]
-type = sftp
-host = 127.0.0.1
-port = $PORT
-user = ana
-pass = $(rclone obscure segredo)
-
-[cofre]
-type = crypt
-remote = nas:cofre
-password = $(rclone obscure chave)
-CONF
+# sftp_remote NAME: the server just started, as remote NAME.
+sftp_remote() {
+    printf '[%s]\ntype = sftp\nhost = 127.0.0.1\nport = %s\nuser = ana\npass = %s\n\n' "$1" "$PORT" "$(rclone obscure segredo)" >>"$RCLONE_CONFIG"
+}
+sftp_remote nas
+printf '[cofre]\ntype = crypt\nremote = nas:cofre\npassword = %s\n\n' "$(rclone obscure chave)" >>"$RCLONE_CONFIG"
 
 remote_names() { (cd "$1" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort); }
 remote_state() { (cd "$1" && find . -type f -printf '%P %i %s %T@ %C@\n' | LC_ALL=C sort); }
@@ -98,15 +91,7 @@ grep -qF "$a" "$ERR" || fail "a damaged encrypted copy is not named: $(cat "$ERR
 note 'a remote that refuses the copies: each archive named missing, exit 1'
 mkdir "$WORK/readonly"
 server_start "$WORK/readonly.log" rclone serve sftp "$WORK/readonly" --read-only --addr 127.0.0.1:@PORT@ --user ana --pass segredo
-cat >>"$RCLONE_CONFIG" <<CONF
-
-[readonly]
-type = sftp
-host = 127.0.0.1
-port = $PORT
-user = ana
-pass = $(rclone obscure segredo)
-CONF
+sftp_remote readonly
 archives offsite "$lumo" readonly:firma3; expect_code 1
 for name in "$a" "$b"; do
     grep -qxF "$name: missing on the remote" "$OUT" && grep -qF "$name on readonly:firma3: missing on the remote" "$ERR" ||
