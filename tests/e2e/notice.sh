@@ -65,6 +65,11 @@ for case in "/usr/bin/msmtp-not-there|is not installed" "/bin/false|could not se
 done
 notify BACKUP_NOTICE_MAIL=$'ana@escritorio.example\nBcc: all@escritorio.example' BACKUP_NOTICE_SENDMAIL=/usr/bin/msmtp
 [[ $EXIT_CODE == 1 && $(mails) == 1 ]] || fail "an address with a line break: exit $EXIT_CODE, $(mails) mails"
+# In the journal (its stream on stderr), with the error's priority.
+: >"$WORK/notice.out"
+notify BACKUP_NOTICE_MAIL=ana@escritorio.example BACKUP_NOTICE_SENDMAIL=/bin/false JOURNAL_STREAM="$(stat -c '%d:%i' "$WORK/notice.out")"
+[[ $(cat "$WORK/notice.out") == '<3>backup-automatico-notice: error: /bin/false could not send the mail to ana@escritorio.example (exit status 1)' ]] ||
+    fail "the journal line: $(cat "$WORK/notice.out")"
 
 note 'a graphical session: a notice handed to the desktop'"'"'s notification service'
 dbus-daemon --session --print-address=3 --nofork 3>"$WORK/bus" 2>"$WORK/dbus.log" &
