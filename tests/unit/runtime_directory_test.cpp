@@ -1,5 +1,5 @@
 #include "platform/vcl/RuntimeDirectory.h"
-#include "support/ArchiveTestKit.h" // QString printing
+#include "support/ArchiveTestKit.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,31 +15,8 @@
 
 namespace {
 
+using testkit::ScopedEnv;
 using Vcl::TRuntimeDirectory;
-
-// Sets an environment variable for one test, or takes it away, and puts the earlier value back.
-class Variable {
-public:
-    Variable(const char* name, const std::optional<QByteArray>& value)
-        : fName(name), fSaved(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
-    {
-        set(value);
-    }
-    ~Variable() { set(fSaved); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-private:
-    void set(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(fName, *value);
-        else
-            qunsetenv(fName);
-    }
-    const char* fName;
-    std::optional<QByteArray> fSaved;
-};
 
 QByteArray userName()
 {
@@ -95,13 +72,13 @@ protected:
     QByteArray qtFallback() const { return temp() + "/runtime-" + userName(); }
 
     QTemporaryDir fTemp;
-    Variable fTmpdir{"TMPDIR", QFile::encodeName(fTemp.path())};
+    ScopedEnv fTmpdir{"TMPDIR", QFile::encodeName(fTemp.path())};
 };
 
 TEST_F(RuntimeDirectory, UnsetOrEmptyGetsQtsOwnFallbackMadeOursAndQtSaysNothing)
 {
     for (const std::optional<QByteArray>& unset : {std::optional<QByteArray>(), std::optional<QByteArray>("")}) {
-        const Variable runtime("XDG_RUNTIME_DIR", unset);
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", unset);
         {
             const TRuntimeDirectory directory;
             EXPECT_EQ(directory.Path(), qtFallback());
@@ -123,7 +100,7 @@ TEST_F(RuntimeDirectory, UnsetOrEmptyGetsQtsOwnFallbackMadeOursAndQtSaysNothing)
 TEST_F(RuntimeDirectory, OneThatIsSetIsLeftAsItIs)
 {
     for (const QByteArray& value : {QByteArray("/run/user/1000"), QByteArray("/nonexistent/runtime")}) {
-        const Variable runtime("XDG_RUNTIME_DIR", value);
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", value);
         {
             const TRuntimeDirectory directory;
             EXPECT_TRUE(directory.Path().isEmpty());
@@ -159,7 +136,7 @@ TEST_F(RuntimeDirectory, AFallbackThatIsNotOursAloneIsLeftAloneForAPrivateOneRem
              ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
          }},
     };
-    const Variable runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && ::geteuid() != 0)

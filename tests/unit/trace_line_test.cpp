@@ -1,5 +1,5 @@
 #include "platform/sysutils/TraceLine.h"
-#include "support/ArchiveTestKit.h" // QString printing
+#include "support/ArchiveTestKit.h"
 #include "support/DialogAnswerer.h"
 
 #include <QCoreApplication>
@@ -12,30 +12,8 @@
 
 namespace {
 
+using testkit::ScopedEnv;
 using testkit::StderrCapture;
-
-// Sets JOURNAL_STREAM for one test, or takes it away, and puts the earlier value back.
-class JournalStream {
-public:
-    explicit JournalStream(const std::optional<QByteArray>& value)
-        : fSaved(qEnvironmentVariableIsSet("JOURNAL_STREAM") ? std::optional(qgetenv("JOURNAL_STREAM")) : std::nullopt)
-    {
-        set(value);
-    }
-    ~JournalStream() { set(fSaved); }
-    JournalStream(const JournalStream&) = delete;
-    JournalStream& operator=(const JournalStream&) = delete;
-
-private:
-    static void set(const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv("JOURNAL_STREAM", *value);
-        else
-            qunsetenv("JOURNAL_STREAM");
-    }
-    std::optional<QByteArray> fSaved;
-};
 
 QByteArray stderrIdentity()
 {
@@ -55,7 +33,7 @@ QString line(const QString& kind, const QString& text)
 template <typename StreamOf> QString writtenWith(StreamOf streamOf)
 {
     StderrCapture captured;
-    const JournalStream stream(streamOf(stderrIdentity()));
+    const ScopedEnv stream("JOURNAL_STREAM", streamOf(stderrIdentity()));
     WriteTraceLine(QStringLiteral("error"), QStringLiteral("Cannot create file \"C:\\lumo\\firma9\\backup.7z\"."));
     WriteTraceLine(QStringLiteral("warning"), QStringLiteral("notas.dbf changed\nwhile it was read"));
     WriteTraceLine(QStringLiteral("information"), QStringLiteral("Fim da Compressão"));
