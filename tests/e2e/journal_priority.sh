@@ -47,7 +47,7 @@ expect_stderr "$PROGRAM_NAME: error: $error"
 if [[ -x $ARCHIVES_PROGRAM ]]; then
     # Whatever it reports: each journal line is the plain line behind the priority of its kind.
     archives=$(basename "$ARCHIVES_PROGRAM")
-    for arguments in 'no-such-command C:\lumo\firma3' 'list C:\lumo\firma3 --max-age 0' 'check C:\lumo\firma9'; do
+    for arguments in 'no-such-command C:\lumo\firma3' 'list C:\lumo\firma7 --max-age 0' 'check C:\lumo\firma9'; do
         note "the archives program: $arguments"
         read -r -a arguments <<<"$arguments"
         journal_run elsewhere any --program "$ARCHIVES_PROGRAM" "${arguments[@]}"

@@ -43,6 +43,8 @@ expected_files=$(
         "usr/lib/backup-automatico/7z.so l ../p7zip/7z.so" \
         "usr/lib/systemd/user/backup-automatico@.service f 644" \
         "usr/lib/systemd/user/backup-automatico@.timer f 644" \
+        "usr/lib/systemd/user/backup-automatico-check@.service f 644" \
+        "usr/lib/systemd/user/backup-automatico-check@.timer f 644" \
         "usr/share/doc/backup-automatico/changelog.gz f 644" \
         "usr/share/doc/backup-automatico/copyright f 644" | LC_ALL=C sort)
 expected_files=$(LC_ALL=C sort <<<"$expected_files")
