@@ -114,10 +114,10 @@ if command -v systemd-analyze >/dev/null; then
         grep -Ev 'Command (/usr/bin/backup-automatico[-a-z]*|/usr/lib/backup-automatico/notice) is not executable') || true
     [[ -z $complaints ]] || fail "systemd-analyze verify:"$'\n'"$complaints"
     # verify does not load an OnFailure= unit: each service's notice must be a template of the package.
-    for service in backup-automatico@ backup-automatico-offsite@ backup-automatico-check@; do
-        target=$(sed -n 's/^OnFailure=//p' "$root/usr/lib/systemd/user/$service.service")
+    for failing in backup-automatico@ backup-automatico-offsite@ backup-automatico-check@; do
+        target=$(sed -n 's/^OnFailure=//p' "$root/usr/lib/systemd/user/$failing.service")
         [[ $target == *@%n.service && -f $root/usr/lib/systemd/user/${target%%@*}@.service ]] ||
-            fail "$service.service: OnFailure=$target is no template of the package"
+            fail "$failing.service: OnFailure=$target is no template of the package"
     done
 else
     note 'systemd-analyze is not installed: units not verified'
