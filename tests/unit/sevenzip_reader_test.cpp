@@ -232,6 +232,7 @@ TEST(ArchiveReaderItems, ReadsEveryItemAs7zListsIt)
     writeHostFile(root + "/lumo/firma3/notas.dbf", randomBytes(70000, 7));
     writeHostFile(root + "/lumo/firma3/nfe/31122025-nfe.xml", "<nfe/>");
     writeHostFile(root + "/lumo/firma3/empty.dbf", "");
+    writeHostFile(root + "/lumo/firma3/a\xc3\xa7\xc3\xa3o \xf0\x9f\x93\x84.xml", "beyond the basic plane");
     writeHostFile(root + "/lumo/firma3/readonly.dbf", "read only");
     ASSERT_EQ(::chmod((root + "/lumo/firma3/readonly.dbf").constData(), 0444), 0);
     const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 123456700}};
@@ -244,7 +245,7 @@ TEST(ArchiveReaderItems, ReadsEveryItemAs7zListsIt)
     const std::vector<ArchiveItem> listed = listArchive(root + "/x.7z");
     const std::vector<ArchiveEntry>& items = reader->Items();
     ASSERT_EQ(items.size(), listed.size());
-    ASSERT_EQ(items.size(), 7u); // lumo, firma3, nfe and four files
+    ASSERT_EQ(items.size(), 8u); // lumo, firma3, nfe and five files
     for (size_t i = 0; i < items.size(); ++i) {
         const ArchiveEntry& item = items[i];
         const ArchiveItem& slt = listed[i];
