@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,15 +90,6 @@ private:
     }
     ReadFault fFault;
 };
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator());
-    return bytes;
-}
 
 // `ls -l`'s mode text, as `7z l -slt` ends an item's attributes with it.
 QString modeText(uint32_t mode)
@@ -191,14 +181,6 @@ protected:
     TempWinePrefix prefix;
     QByteArray noise, table, archive, sound;
 };
-
-void flipByte(int fd, off_t offset)
-{
-    char byte = 0;
-    ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
-    byte = char(byte ^ 0x55);
-    ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
-}
 
 off_t sizeOfFd(int fd)
 {
