@@ -321,6 +321,23 @@ ProcessResult bsdtarList(const QByteArray& archive)
     return runProgram(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), QFile::decodeName(archive)});
 }
 
+QByteArray randomBytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(generator());
+    return bytes;
+}
+
+void flipByte(int fd, off_t offset)
+{
+    char byte = 0;
+    ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
+    byte = char(byte ^ 0x55);
+    ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
+}
+
 QString sevenZipTimeText(uint64_t fileTime)
 {
     constexpr uint64_t kTicksPerSecond = 10'000'000;
@@ -339,15 +356,6 @@ QString saveError(I7zOutArchive& writer, const QString& fileName)
         return error.Message;
     }
     return QStringLiteral("(no error)");
-}
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator());
-    return bytes;
 }
 
 ScopedBeforeCheck::ScopedBeforeCheck(std::function<void(int fd)> hook)

@@ -48,14 +48,6 @@ off_t sizeOf(int fd)
     return ::fstat(fd, &status) == 0 ? status.st_size : -1;
 }
 
-void flipByte(int fd, off_t offset)
-{
-    char byte = 0;
-    ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
-    byte = char(byte ^ 0x55);
-    ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
-}
-
 // Pages of the file in fd that the page cache holds, -1 where it cannot tell.
 long residentPages(int fd)
 {
