@@ -262,7 +262,21 @@ void ReplacementFile::giveName()
     raiseCannotCreateFile(fDisplayPath, EEXIST);
 }
 
-void ReplacementFile::commit()
+// 0, or errno. Where the file system cannot rename without replacing, a link to the
+// target's name is made instead (which never replaces either) and the temporary unlinked.
+int ReplacementFile::renameNoReplace() const
+{
+    if (::renameat2(AT_FDCWD, fTemporaryPath.constData(), AT_FDCWD, fTarget.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(fTemporaryPath.constData(), fTarget.constData()) != 0)
+        return errno;
+    ::unlink(fTemporaryPath.constData());
+    return 0;
+}
+
+void ReplacementFile::commit(bool replaceExisting)
 {
     if (::fsync(fFd) != 0)
         raiseCannotCreateFile(fDisplayPath, errno);
@@ -271,8 +285,12 @@ void ReplacementFile::commit()
     const int fd = std::exchange(fFd, -1);
     if (::close(fd) != 0)
         raiseCannotCreateFile(fDisplayPath, errno);
-    if (::rename(fTemporaryPath.constData(), fTarget.constData()) != 0)
-        raiseCannotCreateFile(fDisplayPath, errno);
+    if (replaceExisting) {
+        if (::rename(fTemporaryPath.constData(), fTarget.constData()) != 0)
+            raiseCannotCreateFile(fDisplayPath, errno);
+    } else if (const int error = renameNoReplace(); error != 0) {
+        raiseCannotCreateFile(fDisplayPath, error);
+    }
     fCommitted = true;
     disarmCleanup();
     // The rename itself survives a crash only once the directory is on disk.

@@ -29,11 +29,13 @@ public:
     int fd() const { return fFd; }
 
     // Flushes the contents to disk, gives the temporary its name if it has none, and
-    // renames it over the target.
-    void commit();
+    // renames it over the target; with replaceExisting false, a target that exists by
+    // then is left as it is and the commit fails with "File exists".
+    void commit(bool replaceExisting = true);
 
 private:
     void createNamed();
+    int renameNoReplace() const;
     void giveName();
     void armCleanup();
     void disarmCleanup();
