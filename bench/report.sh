@@ -112,6 +112,32 @@ targets() {
   if [[ -n $t1 && -n $t2 ]]; then
     echo "| twice the files <= 2.2 x the time | files200k / files100k | $(ratio "$t2" "$t1") | $(verdict "$(ratio "$t2" "$t1")" 2.2 le) |"
   fi
+  archives_targets
+}
+
+# The archives program against the engine's own command line on the mixed case's archive.
+archives_pair() { # TOOL PEER COLUMN: the ratio of the medians
+  ratio "$(values archives "$1" "$3" | median)" "$(values archives "$2" "$3" | median)"
+}
+archives_targets() {
+  (($(count archives check))) || return 0
+  echo "| \`check\` <= 1.05 x \`7z t\`, cold cache | mixed | $(archives_pair check "7z t" 4) | $(verdict "$(archives_pair check "7z t" 4)" 1.05 le) |"
+  if (($(count archives restore))); then
+    echo "| \`restore --to\` <= 1.10 x \`7z x\` | mixed | $(archives_pair restore "7z x" 4) | $(verdict "$(archives_pair restore "7z x" 4)" 1.10 le) |"
+    echo "| \`restore --to\` peak RSS <= 1.1 x \`7z x\`'s | mixed | $(archives_pair restore "7z x" 6) | $(verdict "$(archives_pair restore "7z x" 6)" 1.1 le) |"
+  fi
+  local l
+  l=$(values archives "list 400" 4 | median)
+  [[ -z $l ]] || echo "| \`list\` of 400 archives < 1 s | 400 links to one small archive | $l s | $(verdict "$l" 1 lt) |"
+}
+archives_table() {
+  local tool
+  echo "| command | runs | median wall s (min-max) | median CPU s | median peak RSS MiB |"
+  echo "|---|---|---|---|---|"
+  for tool in check "7z t" restore "7z x" "list 400"; do
+    (($(count archives "$tool"))) || continue
+    echo "| \`$tool\` | $(count archives "$tool") | $(values archives "$tool" 4 | median) ($(values archives "$tool" 4 | minimum)-$(values archives "$tool" 4 | maximum)) | $(values archives "$tool" 5 | median) | $(mb "$(values archives "$tool" 6 | median)") |"
+  done
 }
 
 # check_share CASE: what the read-back check adds to the save without it, in per cent (A' medians).
@@ -253,6 +279,17 @@ raw_runs() {
     echo "\`/proc/self/status\`, measured around the collection."
     echo
     list_table
+  fi
+  if (($(count archives check))); then
+    echo
+    echo "## The archives program"
+    echo
+    echo "\`backup-automatico-archives\` on the mixed case's archive: \`check\` (every item decoded, its CRC compared) against"
+    echo "\`7z t\`, and \`restore --to\` into an empty folder against \`7z x\` into one. Cold cache: the archive's pages are"
+    echo "dropped before every run of either command (\`posix_fadvise\` DONTNEED after an fsync), so both read it from the"
+    echo "disk. \`list 400\`: a company directory with 400 dated archives (links to one small archive), its whole run."
+    echo
+    archives_table
   fi
   if make_plot; then
     echo

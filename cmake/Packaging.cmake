@@ -28,6 +28,8 @@ install(FILES ${LINK_DIR}/bin/backup-automatico DESTINATION bin)
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico@.service
               ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico@.timer
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-check@.service
+              ${PROJECT_SOURCE_DIR}/packaging/systemd/backup-automatico-check@.timer
         DESTINATION lib/systemd/user)
 
 set(CPACK_GENERATOR DEB)

@@ -8,14 +8,21 @@ constexpr int kYearsBefore = 50;
 constexpr int kYearsAfter = 49;
 } // namespace
 
-TStampCalendar::TStampCalendar(const TFormatSettings& settings, const QDate& today) : fToday(today)
+TStampCalendar::TStampCalendar(const TFormatSettings& settings, const QDate& today)
+    : fSettings(settings), fToday(today)
 {
-    // About 36,500 dates: a few tens of milliseconds, once per run, and the names read
-    // back are exactly those DateStamp writes, whatever the pattern.
-    const QDate last(today.year() + kYearsAfter, 12, 31);
-    fDates.reserve(40000);
-    for (QDate day(today.year() - kYearsBefore, 1, 1); day <= last; day = day.addDays(1)) {
-        const QString stamp = DateStamp(QDateTime(day, QTime(12, 0)), settings);
+    const QTime noon(12, 0);
+    fWritesYear = DateStamp(QDateTime(QDate(2001, 1, 1), noon), settings)
+                  != DateStamp(QDateTime(QDate(2002, 1, 1), noon), settings);
+}
+
+void TStampCalendar::addYear(int year) const
+{
+    if (fYearsWritten.contains(year))
+        return;
+    fYearsWritten.insert(year);
+    for (QDate day(year, 1, 1); day.year() == year; day = day.addDays(1)) {
+        const QString stamp = DateStamp(QDateTime(day, QTime(12, 0)), fSettings);
         const auto found = fDates.constFind(stamp);
         if (found == fDates.constEnd())
             fDates.insert(stamp, day);
@@ -26,6 +33,12 @@ TStampCalendar::TStampCalendar(const TFormatSettings& settings, const QDate& tod
 
 std::optional<QDate> TStampCalendar::DateOf(const QString& stamp) const
 {
+    // Only the years that could have written this stamp; all of them for a pattern
+    // without a year, where one stamp stands for a day of every year (never a date).
+    for (int year = fToday.year() - kYearsBefore; year <= fToday.year() + kYearsAfter; ++year) {
+        if (!fWritesYear || stamp.contains(QStringLiteral("%1").arg(year % 100, 2, 10, QLatin1Char('0'))))
+            addYear(year);
+    }
     const auto found = fDates.constFind(stamp);
     if (found == fDates.constEnd() || !found->isValid())
         return std::nullopt;

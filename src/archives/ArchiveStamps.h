@@ -5,12 +5,13 @@
 #include "platform/sysutils/SysUtils.h"
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <optional>
 
 class TStampCalendar {
 public:
-    // Every stamp the pattern writes for the century window around today: two-digit
+    // The stamps the pattern writes for the century window around today: two-digit
     // years fall within 50 years before today's year and 49 after.
     TStampCalendar(const TFormatSettings& settings, const QDate& today);
 
@@ -21,8 +22,15 @@ public:
     const QDate& Today() const { return fToday; }
 
 private:
+    void addYear(int year) const;
+
+    TFormatSettings fSettings;
     QDate fToday;
-    QHash<QString, QDate> fDates; // an invalid date marks a stamp two dates share
+    bool fWritesYear = true;
+    // Years are written out when a stamp first asks for them: a stamp of a date holds
+    // the last two digits of its year wherever the pattern writes one.
+    mutable QSet<int> fYearsWritten;
+    mutable QHash<QString, QDate> fDates; // an invalid date marks a stamp two dates share
 };
 
 // "backup" + stamp + ".7z" (the name's own case) -> stamp; none for any other name.

@@ -131,6 +131,7 @@ TEST(StampCalendar, ReadsBackExactlyTheStampsTheBackupWrites)
         {"two-digit years: 49 years ahead", settingsOf("dd/mm/yy", u'/'), "311275", d("2075-12-31")},
         {"a leap day", settingsOf("dd/mm/yyyy", u'/'), "29022028", d("2028-02-29")},
         {"no leap day", settingsOf("dd/mm/yyyy", u'/'), "29022027", std::nullopt},
+        {"a pattern without a year names a day of every year", settingsOf("dd/mm", u'/'), "1312", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
