@@ -87,7 +87,7 @@ int restore(TCommandContext& context)
                   .arg(run.Restored())
                   .arg(archive.FileName,
                        run.NotRestored() > 0 ? QStringLiteral(", %1 not restored").arg(run.NotRestored()) : QString()));
-    return run.NotRestored() == 0 ? aeSound : aeSomethingWrong;
+    return run.Sound() ? aeSound : aeSomethingWrong;
 }
 
 } // namespace

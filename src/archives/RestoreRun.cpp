@@ -1,5 +1,6 @@
 #include "archives/RestoreRun.h"
 #include "archives/Commands.h"
+#include "platform/files/SystemError.h"
 #include "platform/files/WinPath.h"
 
 struct TRestoreRun::Item {
@@ -175,4 +176,13 @@ void TRestoreRun::Finish(const std::optional<QString>& runFailure)
     for (auto& [index, item] : fItems)
         if (!item->Ended)
             fail(*item, runFailure.value_or(QStringLiteral("the archive gave no data for it")));
+    // Once per directory rather than once per file: the files are on the disk when the
+    // command ends, and thousands of them do not wait for thousands of flushes.
+    for (const auto& [windowsDirectory, directory] : fDirectories) {
+        if (const int error = directory->flush(); error != 0) {
+            ReportProblem(QStringLiteral("Cannot write the restored files of \"%1\" to the disk. %2")
+                              .arg(directory->displayPath(), files::SysErrorMessage(error)));
+            fFlushFailed = true;
+        }
+    }
 }

@@ -35,11 +35,12 @@ public:
 
     std::vector<uint32_t> Indices() const;
     // After the extraction (or its failure, given as runFailure): every chosen item the
-    // engine did not end counts as not restored.
+    // engine did not end counts as not restored; what was restored goes to the disk.
     void Finish(const std::optional<QString>& runFailure);
 
     int Restored() const { return fRestored; }
     int NotRestored() const { return fNotRestored; }
+    bool Sound() const { return fNotRestored == 0 && !fFlushFailed; }
 
     int open(const sevenzip::ArchiveEntry& entry) noexcept override;
     void finish(const sevenzip::ArchiveEntry& entry, const std::optional<QString>& failure) noexcept override;
@@ -57,4 +58,5 @@ private:
     QHash<QString, QString> fTargets; // target display path -> the item going there
     int fRestored = 0;
     int fNotRestored = 0;
+    bool fFlushFailed = false;
 };

@@ -199,13 +199,14 @@ void setNamedTemporaryOnly(bool namedOnly)
 }
 } // namespace seams
 
-ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& displayPath)
+ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, bool removeStale)
     : fTarget(hostTarget), fDirectory(host::ExtractFileDir(hostTarget)), fDisplayPath(displayPath)
 {
     struct stat target;
     if (::stat(fTarget.constData(), &target) == 0 && S_ISDIR(target.st_mode))
         raiseCannotCreateFile(fDisplayPath, EISDIR); // found now rather than after the whole save
-    removeStaleTemporaries(fDirectory);
+    if (removeStale)
+        removeStaleTemporaries(fDirectory);
     if (!gNamedOnly) {
         fFd = ::open(fDirectory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fFd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
@@ -276,16 +277,16 @@ int ReplacementFile::renameNoReplace() const
     return 0;
 }
 
-void ReplacementFile::commit(bool replaceExisting)
+void ReplacementFile::commit(CommitMode mode)
 {
-    if (::fsync(fFd) != 0)
+    if (mode.flush && ::fsync(fFd) != 0)
         raiseCannotCreateFile(fDisplayPath, errno);
     if (fTemporaryPath.isEmpty())
         giveName();
     const int fd = std::exchange(fFd, -1);
     if (::close(fd) != 0)
         raiseCannotCreateFile(fDisplayPath, errno);
-    if (replaceExisting) {
+    if (mode.replaceExisting) {
         if (::rename(fTemporaryPath.constData(), fTarget.constData()) != 0)
             raiseCannotCreateFile(fDisplayPath, errno);
     } else if (const int error = renameNoReplace(); error != 0) {
@@ -293,6 +294,8 @@ void ReplacementFile::commit(bool replaceExisting)
     }
     fCommitted = true;
     disarmCleanup();
+    if (!mode.flush)
+        return;
     // The rename itself survives a crash only once the directory is on disk.
     const int directory = ::open(fDirectory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {

@@ -14,12 +14,22 @@
 
 namespace sevenzip {
 
+struct CommitMode {
+    // false: a target that exists by then is left as it is, and the commit fails with
+    // "File exists".
+    bool replaceExisting = true;
+    // false: neither the file nor the directory is flushed at the commit; the caller
+    // flushes the file system once for many files (a restore writes thousands).
+    bool flush = true;
+};
+
 class ReplacementFile {
 public:
     // Creates the temporary file in hostTarget's directory, first removing temporaries
-    // there whose writers are gone. Errors read
+    // there whose writers are gone (unless removeStale is false: a restore, which makes
+    // thousands of files in one directory, looks for them once). Errors read
     // "Cannot create file "<displayPath>". <system message>".
-    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath);
+    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, bool removeStale = true);
     ~ReplacementFile(); // unless committed, closes and removes the temporary file
 
     ReplacementFile(const ReplacementFile&) = delete;
@@ -29,9 +39,8 @@ public:
     int fd() const { return fFd; }
 
     // Flushes the contents to disk, gives the temporary its name if it has none, and
-    // renames it over the target; with replaceExisting false, a target that exists by
-    // then is left as it is and the commit fails with "File exists".
-    void commit(bool replaceExisting = true);
+    // renames it over the target.
+    void commit(CommitMode mode = {});
 
 private:
     void createNamed();

@@ -124,6 +124,11 @@ bool RestoreDirectory::has(const QByteArray& name) const
     return ::fstatat(fFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+int RestoreDirectory::flush() const
+{
+    return ::syncfs(fFd) == 0 ? 0 : errno;
+}
+
 QByteArray RestoreDirectory::pathOf(const QByteArray& name) const
 {
     if (hasProcFileDescriptors())
@@ -131,7 +136,7 @@ QByteArray RestoreDirectory::pathOf(const QByteArray& name) const
     return host::IncludeTrailingPathDelimiter(fPath) + name;
 }
 
-RestoredFile::RestoredFile(const RestoreDirectory& directory, const QByteArray& name, const QString& displayPath,
+RestoredFile::RestoredFile(RestoreDirectory& directory, const QByteArray& name, const QString& displayPath,
                            ExistingFile existing)
     : fDirectory(directory), fName(name), fDisplayPath(displayPath), fExisting(existing)
 {
@@ -142,7 +147,7 @@ RestoredFile::RestoredFile(const RestoreDirectory& directory, const QByteArray& 
         if (S_ISDIR(status.st_mode))
             raiseCannotCreateFile(displayPath, EISDIR);
     }
-    fFile = std::make_unique<ReplacementFile>(directory.pathOf(name), displayPath);
+    fFile = std::make_unique<ReplacementFile>(directory.pathOf(name), displayPath, directory.firstTemporary());
 }
 
 RestoredFile::~RestoredFile() = default;
@@ -168,13 +173,13 @@ std::optional<QByteArray> RestoredFile::commit(uint64_t lastWriteTime, mode_t mo
             raiseCannotCreateFile(fDisplayPath, errno);
     }
     if (!exists || fExisting == ExistingFile::Keep) {
-        fFile->commit(false);
+        fFile->commit({.replaceExisting = false, .flush = false});
         return std::nullopt;
     }
     bool linked = false;
     const QByteArray aside = setAside(now, linked);
     try {
-        fFile->commit(true);
+        fFile->commit({.replaceExisting = true, .flush = false});
     } catch (...) {
         // The replaced file is still at its name: a link aside goes, a file moved aside
         // comes back (unless something took the name meanwhile: then it stays aside).

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <sys/types.h>
 
 namespace sevenzip {
@@ -31,6 +32,11 @@ public:
     const QString& displayPath() const { return fDisplayPath; }
     // Whether an entry of that name is there (of any kind, a link not followed).
     bool has(const QByteArray& name) const;
+    // True the first time only: temporaries left by writers that are gone are looked
+    // for once per directory, not once per file.
+    bool firstTemporary() { return !std::exchange(fTemporaryMade, true); }
+    // Puts what was written into the directory's file system on the disk. errno, or 0.
+    int flush() const;
     // A path to name in this very directory, whatever has been renamed or linked since
     // it was opened (through /proc where there is one).
     QByteArray pathOf(const QByteArray& name) const;
@@ -39,6 +45,7 @@ private:
     int fFd = -1;
     QByteArray fPath;      // the path opened, for systems without /proc
     QString fDisplayPath;
+    bool fTemporaryMade = false;
 };
 
 // What happens to a file already at the target's name.
@@ -51,14 +58,15 @@ class RestoredFile {
 public:
     // Creates the temporary. With ExistingFile::Keep, a file already at the name ends it
     // here, before any data. Exception "Cannot create file "<displayPath>". <system message>".
-    RestoredFile(const RestoreDirectory& directory, const QByteArray& name, const QString& displayPath,
+    RestoredFile(RestoreDirectory& directory, const QByteArray& name, const QString& displayPath,
                  ExistingFile existing);
     ~RestoredFile(); // unless committed, nothing of it stays
 
     int fd() const;
 
     // Gives the written data its modification time (FILETIME, 0: none stored) and mode,
-    // sets an existing file aside, and renames the data into place. Running as root, the
+    // sets an existing file aside, and renames the data into place. Nothing is flushed:
+    // the restore flushes each directory once at its end (RestoreDirectory::flush). Running as root, the
     // file belongs to the owner of the file it replaces, or of its directory. The name
     // the replaced file now has, if there was one.
     std::optional<QByteArray> commit(uint64_t lastWriteTime, mode_t mode, const QDateTime& now);
