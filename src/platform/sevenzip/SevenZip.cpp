@@ -22,8 +22,6 @@ using namespace engine;
 
 namespace {
 
-const QString kLibraryName = QStringLiteral("7z.so");
-
 // The seams of SaveSeams.h.
 std::mutex gSeamMutex;
 std::function<void(int)> gBeforeCheck;   // guarded by gSeamMutex
@@ -240,13 +238,7 @@ const GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 
 
 std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)
 {
-    std::vector<QByteArray> candidates;
-    const QByteArray program = host::ProgramPath();
-    if (!program.isEmpty()) // the program's own directory first
-        candidates.push_back(host::IncludeTrailingPathDelimiter(host::ExtractFileDir(program))
-                             + sevenzip::kLibraryName.toUtf8());
-    candidates.push_back(sevenzip::kLibraryName.toUtf8()); // the dynamic loader's search
-    return sevenzip::createWriter(formatClassId, candidates, sevenzip::kLibraryName);
+    return sevenzip::createWriter(formatClassId, sevenzip::engineLibraryCandidates(), sevenzip::engineLibraryName());
 }
 
 std::shared_ptr<I7zOutArchive> CreateArchiveWriterFromLibrary(const GUID& formatClassId,

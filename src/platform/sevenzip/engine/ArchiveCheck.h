@@ -16,7 +16,9 @@ class SourceReadLog;
 // path; each item's size is what the engine read of its source (sources); and every
 // item decodes with its CRC matching (the engine's test mode). Otherwise throws
 // "The new archive "<displayPath>" failed its check: <what>", naming the first item that
-// failed and how ("lumo/firma3/notas.dbf: CRC error").
+// failed and how ("lumo/firma3/notas.dbf: CRC error"). A file that cannot be read is
+// no damaged archive: "The new archive "<displayPath>" could not be read back: <system
+// message>".
 void CheckWrittenArchive(const EngineLibrary& library, const GUID& classId, int fd,
                          const std::vector<BatchItem>& batch, const SourceReadLog& sources,
                          const QString& displayPath);

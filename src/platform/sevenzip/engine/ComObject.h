@@ -82,6 +82,14 @@ public:
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
     ComPtr(ComPtr&& other) noexcept : fObject(std::exchange(other.fObject, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fObject = std::exchange(other.fObject, nullptr);
+        }
+        return *this;
+    }
     ~ComPtr() { reset(); }
 
     void reset()

@@ -1,5 +1,6 @@
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/elf/ElfFile.h"
+#include "platform/sevenzip/engine/PropertyValue.h"
 #include "platform/sysutils/SysUtils.h"
 #include <cerrno>
 #include <dlfcn.h>
@@ -19,23 +20,22 @@ Function entryPoint(void* handle, const char* name)
     return reinterpret_cast<Function>(dlsym(handle, name));
 }
 
-// Builds of the engine whose IUnknown carries a virtual destructor shift every slot by
-// two; calling them through our declarations would crash. Builds that predate
-// GetModuleProp are of that kind too.
-bool hasOurInterfaceLayout(void* handle)
-{
-    const auto getModuleProp = entryPoint<GetPropertyFunc>(handle, "GetModuleProp");
-    if (!getModuleProp)
-        return false;
-    PROPVARIANT value{};
-    if (getModuleProp(kModulePropInterfaceType, &value) != S_OK)
-        return false;
-    return value.vt == VT_UI4 && value.ulVal == 0;
-}
-
 } // namespace
 
 EngineLibrary::EngineLibrary(void* handle) : fHandle(handle) {}
+
+// Builds of the engine whose IUnknown carries a virtual destructor shift every slot by
+// two; calling them through our declarations would crash. Builds that predate
+// GetModuleProp are of that kind too.
+bool EngineLibrary::hasOurInterfaceLayout() const
+{
+    const auto getModuleProp = entryPoint<GetPropertyFunc>(fHandle, "GetModuleProp");
+    if (!getModuleProp)
+        return false;
+    PropertyValue interfaceType(*this);
+    interfaceType.keepIf(getModuleProp(kModulePropInterfaceType, interfaceType.out()));
+    return interfaceType.value().vt == VT_UI4 && interfaceType.number() == 0u;
+}
 
 EngineLibrary::~EngineLibrary()
 {
@@ -76,14 +76,14 @@ std::unique_ptr<EngineLibrary> EngineLibrary::load(const std::vector<QByteArray>
         library.reset();
         throw Exception(QStringLiteral("%1 is not a Format library").arg(libraryName));
     }
-    if (!hasOurInterfaceLayout(handle)) {
+    library->fSysAllocString = entryPoint<SysAllocStringFunc>(handle, "SysAllocString");
+    library->fVariantClear = entryPoint<VariantClearFunc>(handle, "VariantClear");
+    if (!library->hasOurInterfaceLayout()) {
         library.reset();
         throw Exception(QStringLiteral("%1 uses an interface layout this program does not support "
                                        "(7-Zip 23 or later without virtual destructors is needed)")
                             .arg(libraryName));
     }
-    library->fSysAllocString = entryPoint<SysAllocStringFunc>(handle, "SysAllocString");
-    library->fVariantClear = entryPoint<VariantClearFunc>(handle, "VariantClear");
     return library;
 }
 
@@ -110,6 +110,22 @@ void EngineLibrary::clearValue(PROPVARIANT& value) const noexcept
     else if (value.vt == VT_BSTR)
         freeEngineString(value.bstrVal);
     value = PROPVARIANT{};
+}
+
+QString engineLibraryName()
+{
+    return QStringLiteral("7z.so");
+}
+
+std::vector<QByteArray> engineLibraryCandidates()
+{
+    std::vector<QByteArray> candidates;
+    const QByteArray name = engineLibraryName().toUtf8();
+    const QByteArray program = host::ProgramPath();
+    if (!program.isEmpty())
+        candidates.push_back(host::IncludeTrailingPathDelimiter(host::ExtractFileDir(program)) + name);
+    candidates.push_back(name); // without "/": the dynamic loader's search
+    return candidates;
 }
 
 BSTR engine::allocEngineString(std::wstring_view text) noexcept

@@ -32,11 +32,19 @@ public:
 
 private:
     explicit EngineLibrary(void* handle);
+    bool hasOurInterfaceLayout() const;
 
     void* fHandle;
     engine::CreateObjectFunc fCreateObject = nullptr;
     engine::SysAllocStringFunc fSysAllocString = nullptr;
     engine::VariantClearFunc fVariantClear = nullptr;
 };
+
+// The engine library's file name, "7z.so", as errors name it.
+QString engineLibraryName();
+
+// Where the programs load the engine from, in order: the program's own directory (as a
+// Windows program finds 7z.dll beside itself), then the dynamic loader's search.
+std::vector<QByteArray> engineLibraryCandidates();
 
 } // namespace sevenzip

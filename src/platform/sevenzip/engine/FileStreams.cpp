@@ -38,6 +38,24 @@ int64_t seekTarget(int64_t offset, uint32_t origin, uint64_t position, uint64_t 
     return base + offset;
 }
 
+// Writes all size bytes, however many calls it takes; 0, or the errno of the write that
+// failed, with written telling how far it got.
+int writeAll(int fd, const void* data, uint32_t size, uint32_t& written) noexcept
+{
+    const auto* bytes = static_cast<const char*>(data);
+    written = 0;
+    while (written < size) {
+        const ssize_t put = ::write(fd, bytes + written, size - written);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += static_cast<uint32_t>(put);
+    }
+    return 0;
+}
+
 } // namespace
 
 void SourceReadLog::record(uint32_t index, uint64_t bytesHanded, bool changed) noexcept
@@ -113,22 +131,11 @@ HRESULT OutFileStream::QueryInterface(const GUID& iid, void** object) noexcept
 
 HRESULT OutFileStream::Write(const void* data, uint32_t size, uint32_t* processedSize) noexcept
 {
-    const auto* bytes = static_cast<const char*>(data);
     uint32_t written = 0;
-    while (written < size) {
-        const ssize_t put = ::write(fFd, bytes + written, size - written);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            if (processedSize)
-                *processedSize = written;
-            return hresultOfErrno(errno);
-        }
-        written += static_cast<uint32_t>(put);
-    }
+    const int error = writeAll(fFd, data, size, written);
     if (processedSize)
         *processedSize = written;
-    return S_OK;
+    return error == 0 ? S_OK : hresultOfErrno(error);
 }
 
 HRESULT OutFileStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept
@@ -170,10 +177,13 @@ HRESULT InArchiveStream::Read(void* data, uint32_t size, uint32_t* processedSize
         if (got < 0) {
             if (errno == EINTR)
                 continue;
+            const int error = errno;
+            int none = 0;
+            fReadError.compare_exchange_strong(none, error, std::memory_order_acq_rel);
             fPosition.store(position + done, std::memory_order_relaxed);
             if (processedSize)
                 *processedSize = done;
-            return hresultOfErrno(errno);
+            return hresultOfErrno(error);
         }
         if (got == 0)
             break; // shorter than it was: the reader sees the end
@@ -193,6 +203,23 @@ HRESULT InArchiveStream::Seek(int64_t offset, uint32_t origin, uint64_t* newPosi
     fPosition.store(static_cast<uint64_t>(target), std::memory_order_relaxed);
     if (newPosition)
         *newPosition = static_cast<uint64_t>(target);
+    return S_OK;
+}
+
+HRESULT ItemOutStream::QueryInterface(const GUID& iid, void** object) noexcept
+{
+    return answerQuery(iid, object, {IID_IUnknown, IID_ISequentialOutStream});
+}
+
+HRESULT ItemOutStream::Write(const void* data, uint32_t size, uint32_t* processedSize) noexcept
+{
+    if (fWriteError.load(std::memory_order_relaxed) == 0) {
+        uint32_t written = 0;
+        if (const int error = writeAll(fFd, data, size, written))
+            fWriteError.store(error, std::memory_order_release);
+    }
+    if (processedSize)
+        *processedSize = size; // taken, written or not: the item's failure is kept above
     return S_OK;
 }
 

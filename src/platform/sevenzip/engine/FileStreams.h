@@ -68,7 +68,9 @@ private:
 };
 
 // Reads fd, of size bytes, with a position of its own (pread: the descriptor's offset
-// is left alone). fd stays open and belongs to the caller.
+// is left alone). fd stays open and belongs to the caller. A read that fails keeps its
+// errno: whatever the engine makes of the failure (no archive, a data error), the file
+// could not be read, and that is what its reader reports.
 class InArchiveStream final : public ComObject<engine::IInStream> {
 public:
     InArchiveStream(int fd, uint64_t size) : fFd(fd), fSize(size) {}
@@ -77,10 +79,33 @@ public:
     engine::HRESULT Read(void* data, uint32_t size, uint32_t* processedSize) noexcept override;
     engine::HRESULT Seek(int64_t offset, uint32_t origin, uint64_t* newPosition) noexcept override;
 
+    // The errno of the first read that failed; 0 while none has.
+    int readError() const noexcept { return fReadError.load(std::memory_order_acquire); }
+
 private:
     int fFd;
     uint64_t fSize;
     std::atomic<uint64_t> fPosition{0}; // the engine's threads take turns, under its own lock
+    std::atomic<int> fReadError{0};
+};
+
+// Writes one extracted item to fd, which stays open and belongs to the caller. A write
+// that fails (a full disk, a file too large) keeps its errno and takes the rest of the
+// item's data without writing it: the engine goes on to the next item, and the caller
+// learns of this item's failure from writeError.
+class ItemOutStream final : public ComObject<engine::ISequentialOutStream> {
+public:
+    explicit ItemOutStream(int fd) : fFd(fd) {}
+
+    engine::HRESULT QueryInterface(const GUID& iid, void** object) noexcept override;
+    engine::HRESULT Write(const void* data, uint32_t size, uint32_t* processedSize) noexcept override;
+
+    // The errno of the write that failed; 0 when every byte was written.
+    int writeError() const noexcept { return fWriteError.load(std::memory_order_acquire); }
+
+private:
+    int fFd;
+    std::atomic<int> fWriteError{0};
 };
 
 } // namespace sevenzip
