@@ -55,6 +55,8 @@ int restore(TCommandContext& context)
     destination.InPlace = context.Options.isSet(kInPlace);
     if (!destination.InPlace) {
         destination.DisplayFolder = context.Options.value(kTo);
+        while (destination.DisplayFolder.size() > 1 && destination.DisplayFolder.endsWith(u'/'))
+            destination.DisplayFolder.chop(1);
         destination.HostFolder = files::encodeFileName(destination.DisplayFolder);
         destination.Overwrite = context.Options.isSet(kOverwrite);
     }
@@ -83,9 +85,9 @@ int restore(TCommandContext& context)
         }
     }
     run.Finish(runFailure);
-    PrintLine(QStringLiteral("%1 files restored from %2%3")
+    PrintLine(QStringLiteral("%1 %2 restored from %3%4")
                   .arg(run.Restored())
-                  .arg(archive.FileName,
+                  .arg(run.Restored() == 1 ? QStringLiteral("file") : QStringLiteral("files"), archive.FileName,
                        run.NotRestored() > 0 ? QStringLiteral(", %1 not restored").arg(run.NotRestored()) : QString()));
     return run.Sound() ? aeSound : aeSomethingWrong;
 }

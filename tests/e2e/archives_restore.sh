@@ -70,6 +70,8 @@ expect_restored "$WORK/to"
 [[ $(grep -c '^restored  ' "$OUT") -eq ${#ITEMS[@]} ]] || fail "one line per item expected:"$'\n'"$(cat "$OUT")"
 grep -qxF "restored  $WORK/to/D/data/lumo2/firma5/notas.dbf" "$OUT" || fail "no line with notas.dbf's target: $(cat "$OUT")"
 [[ $(tail -1 "$OUT") == "${#ITEMS[@]} files restored from $(basename "$archive")" ]] || fail "summary: $(tail -1 "$OUT")"
+archives restore "$company" --to "$WORK/one" PEDIDO.FR3; expect_code 0
+[[ $(tail -1 "$OUT") == "1 file restored from $(basename "$archive")" ]] || fail "summary: $(tail -1 "$OUT")"
 [[ $(tree_digest "$PREFIX") == "$prefix_before" ]] || fail "restore --to changed the prefix"
 [[ ! -e $drive_d/lumo/firma5 ]] || fail "something appeared under D:\\lumo\\firma5"
 
@@ -110,23 +112,37 @@ changes=$(diff <(echo "$before") <(listing) | grep '^[<>]' || true)
 rm "$firma5/$kept"
 
 note 'a byte flipped in the packed data: the damaged items are named, no damaged file and no temporary'
-flip_byte "$archive" 100
-damaged_digest=$(sha256sum "$archive")
-prefix_before=$(tree_digest "$PREFIX")
-archives restore "$company" --to "$WORK/damaged"; expect_code 1
-grep -q 'not restored: .*\(CRC\|data\|error\)' "$ERR" || fail "no damaged item named: $(cat "$ERR")"
-! grep -v ': not restored: ' "$ERR" | grep -q . || fail "other lines on stderr: $(cat "$ERR")"
-bad=$(grep -c ': not restored: ' "$ERR")
-[[ $(grep -c '^restored  ' "$OUT") -eq $((${#ITEMS[@]} - bad)) ]] || fail "restored and not restored do not add up"
-mkdir -p "$WORK/damaged"
-while IFS= read -r -d '' file; do
-    entry=$(printf '%s\n' "${ITEMS[@]}" | awk -F '\t' -v t="${file#"$WORK/damaged/"}" '$3 == t')
-    [[ -n $entry ]] || fail "a file that is no item's: $file"
-    cmp -s "$(field 2 "$entry")" "$file" || fail "a damaged file was left: $file"
-done < <(find "$WORK/damaged" ! -type d -print0)
-[[ $(sha256sum "$archive") == "$damaged_digest" ]] || fail "restore changed the archive"
-[[ $(tree_digest "$PREFIX") == "$prefix_before" ]] || fail "restore --to changed the prefix"
-flip_byte "$archive" 100
+# At 100 the solid block's first item fails and the engine gives none of the rest; halfway, inside the
+# big table's stored data, that table fails its CRC and every other item is restored.
+size=$(stat -c %s "$archive")
+for offset in 100 $((size / 2)); do
+    flip_byte "$archive" "$offset"
+    damaged_digest=$(sha256sum "$archive")
+    prefix_before=$(tree_digest "$PREFIX")
+    into=$WORK/damaged-$offset
+    archives restore "$company" --to "$into"; expect_code 1
+    ! grep -v ': not restored: ' "$ERR" | grep -q . || fail "other lines on stderr: $(cat "$ERR")"
+    bad=$(grep -c ': not restored: ' "$ERR")
+    [[ $(grep -c '^restored  ' "$OUT") -eq $((${#ITEMS[@]} - bad)) ]] || fail "restored and not restored do not add up"
+    [[ $(tail -1 "$OUT") == "$((${#ITEMS[@]} - bad)) files restored from $(basename "$archive"), $bad not restored" ]] ||
+        fail "summary: $(tail -1 "$OUT")"
+    if ((offset == 100)); then
+        grep -q 'not restored: data error$' "$ERR" || fail "no damaged item named: $(cat "$ERR")"
+        mkdir -p "$into"
+        while IFS= read -r -d '' file; do
+            entry=$(printf '%s\n' "${ITEMS[@]}" | awk -F '\t' -v t="${file#"$into/"}" '$3 == t')
+            [[ -n $entry ]] || fail "a file that is no item's: $file"
+            cmp -s "$(field 2 "$entry")" "$file" || fail "a damaged file was left: $file"
+        done < <(find "$into" ! -type d -print0)
+    else
+        [[ $(cat "$ERR") == 'backup-automatico-archives: error: lumo/firma5/grande.dbf: not restored: CRC error' ]] ||
+            fail "grande.dbf should fail its CRC, alone: $(cat "$ERR")"
+        expect_restored "$into" 'lumo/firma5/grande.dbf'
+    fi
+    [[ $(sha256sum "$archive") == "$damaged_digest" ]] || fail "restore changed the archive"
+    [[ $(tree_digest "$PREFIX") == "$prefix_before" ]] || fail "restore --to changed the prefix"
+    flip_byte "$archive" "$offset"
+done
 [[ $(sha256sum "$archive") == "$archive_digest" ]] || fail "the archive could not be mended for the next step"
 
 note 'a full disk: the item that does not fit is named and leaves nothing; the others are restored'
