@@ -176,8 +176,12 @@ void TRestoreRun::Finish(const std::optional<QString>& runFailure)
     for (auto& [index, item] : fItems)
         if (!item->Ended)
             fail(*item, runFailure.value_or(QStringLiteral("the archive gave no data for it")));
-    // Once per directory rather than once per file: the files are on the disk when the
-    // command ends, and thousands of them do not wait for thousands of flushes.
+    // In place, the product's own files are replaced: they are on the disk when the command
+    // ends, flushed once per directory rather than once per file (thousands of flushes
+    // cost seconds). A folder of copies is left to the system's writeback, as any
+    // extraction leaves it.
+    if (!fDestination.InPlace)
+        return;
     for (const auto& [windowsDirectory, directory] : fDirectories) {
         if (const int error = directory->flush(); error != 0) {
             ReportProblem(QStringLiteral("Cannot write the restored files of \"%1\" to the disk. %2")

@@ -35,7 +35,8 @@ public:
 
     std::vector<uint32_t> Indices() const;
     // After the extraction (or its failure, given as runFailure): every chosen item the
-    // engine did not end counts as not restored; what was restored goes to the disk.
+    // engine did not end counts as not restored; in place, what was restored goes to the
+    // disk.
     void Finish(const std::optional<QString>& runFailure);
 
     int Restored() const { return fRestored; }
