@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "platform/files/WinPath.h"
 #include "platform/vcl/Application.h"
+#include "platform/vcl/RuntimeDirectory.h"
 #include "platform/sysutils/SysUtils.h"
 #include "platform/vcl/WindowSystem.h"
 
@@ -10,6 +11,9 @@
 
 int main(int argc, char** argv)
 {
+    // Under cron Qt would warn of a missing runtime directory before the run's first line:
+    // standard error carries the program's own lines only.
+    Vcl::TRuntimeDirectory runtimeDirectory;
     // Qt sees none of the user's arguments, and a platform it can open: without a display
     // (a timer, cron) it would abort before the run, or wait for good on an X server that
     // does not answer. Then no window is shown and no dialog waits for anyone.

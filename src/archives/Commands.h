@@ -45,6 +45,7 @@ const TArchivesCommand& CheckCommand();
 const TArchivesCommand& PruneCommand();
 const TArchivesCommand& FindCommand();
 const TArchivesCommand& RestoreCommand();
+const TArchivesCommand& OffsiteCommand();
 
 // Reads arguments (arguments[0] is the program) and runs the command; the exit code.
 int RunArchivesProgram(const QStringList& arguments);

@@ -20,8 +20,9 @@ archives prune "$lumo" --keep-daily 0 --keep-monthly 0; expect_code 2; expect_st
 archives find "$lumo"; expect_code 2; expect_stderr_lines 1
 archives find "$lumo" a b; expect_code 2; expect_stderr_lines 1
 archives --help; expect_code 0
+help=$(cat "$OUT")
 for command in list check prune find; do
-    grep -q "^  $command COMPANY" "$OUT" || fail "--help lacks $command: $(cat "$OUT")"
+    grep -q "^  $command COMPANY" <<<"$help" || fail "--help lacks $command: $help"
     archives "$command" --help; expect_code 0
     grep -q "^usage: backup-automatico-archives $command COMPANY" "$OUT" || fail "$command --help: $(cat "$OUT")"
 done
@@ -51,7 +52,9 @@ items=$((items - 1)) # the archive's own Path line
 
 note 'list'
 archives list "$lumo"; expect_code 0; expect_stderr_lines 0
-[[ $(grep -c '  backup.*\.7z  ' "$OUT") -eq 23 ]] || fail "list should show 21 dated and 2 undated names:"$'\n'"$(cat "$OUT")"
+# The demo's own old archive of 1 January 2025 is one of them too.
+[[ $(grep -c '  backup.*\.7z  ' "$OUT") -eq 24 ]] || fail "list should show 22 dated and 2 undated names:"$'\n'"$(cat "$OUT")"
+grep -q '^2025-01-01  backup01012025.7z  [0-9]* bytes  1 items$' "$OUT" || fail "the demo's old archive: $(cat "$OUT")"
 head -1 "$OUT" | grep -q "^$(date +%F)  backup$today.7z  [0-9]* bytes  $items items$" || fail "newest first, with its items: $(head -1 "$OUT")"
 sed -n 2p "$OUT" | grep -q "^$(date -d '1 day ago 12:00' +%F)  backup$(stamp_days_ago 1).7z " || fail "second line: $(sed -n 2p "$OUT")"
 grep -q '^unknown date  backup-notas.7z' "$OUT" || fail "backup-notas.7z not shown as of unknown date"
@@ -75,7 +78,7 @@ flip_byte "$damaged" 100
 digest=$(sha256sum "$damaged")
 archives check "$lumo"; expect_code 1; expect_stderr_lines 1
 grep -q "^backup$(stamp_days_ago 7).7z: damaged: " "$OUT" || fail "the damaged archive not reported: $(cat "$OUT")"
-[[ $(grep -c ': ok$' "$OUT") -eq 20 ]] || fail "the other 20 are ok: $(cat "$OUT")"
+[[ $(grep -c ': ok$' "$OUT") -eq 21 ]] || fail "the other 21 are ok: $(cat "$OUT")"
 [[ $(sha256sum "$damaged") == "$digest" ]] || fail "check changed the damaged archive"
 
 note 'find'

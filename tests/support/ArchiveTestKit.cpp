@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <random>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -317,6 +318,23 @@ ProcessResult extractArchive(const QByteArray& archive, const QByteArray& into)
 ProcessResult bsdtarList(const QByteArray& archive)
 {
     return runProgram(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), QFile::decodeName(archive)});
+}
+
+QByteArray randomBytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(generator());
+    return bytes;
+}
+
+void flipByte(int fd, off_t offset)
+{
+    char byte = 0;
+    ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
+    byte = char(byte ^ 0x55);
+    ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
 }
 
 QString sevenZipTimeText(uint64_t fileTime)

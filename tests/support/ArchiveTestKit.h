@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <sys/types.h>
 #include <vector>
 
 class I7zOutArchive;
@@ -118,6 +119,11 @@ ProcessResult bsdtarList(const QByteArray& archive);
 
 // The message of the error that writer.SaveArchive(fileName) raises, or "(no error)".
 QString saveError(I7zOutArchive& writer, const QString& fileName);
+
+// Bytes that do not compress (the engine stores them as they are), the same for a seed.
+QByteArray randomBytes(qsizetype size, unsigned seed);
+// Damages a file open at fd: the byte at offset, changed in place.
+void flipByte(int fd, off_t offset);
 
 // A FILETIME as `7z l -slt` writes it under TZ=UTC: "2021-03-04 05:06:07.1234567".
 QString sevenZipTimeText(uint64_t fileTime);

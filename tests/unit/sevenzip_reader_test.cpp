@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,15 +90,6 @@ private:
     }
     ReadFault fFault;
 };
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator());
-    return bytes;
-}
 
 // `ls -l`'s mode text, as `7z l -slt` ends an item's attributes with it.
 QString modeText(uint32_t mode)
@@ -192,14 +182,6 @@ protected:
     QByteArray noise, table, archive, sound;
 };
 
-void flipByte(int fd, off_t offset)
-{
-    char byte = 0;
-    ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
-    byte = char(byte ^ 0x55);
-    ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
-}
-
 off_t sizeOfFd(int fd)
 {
     struct stat status;
@@ -232,6 +214,7 @@ TEST(ArchiveReaderItems, ReadsEveryItemAs7zListsIt)
     writeHostFile(root + "/lumo/firma3/notas.dbf", randomBytes(70000, 7));
     writeHostFile(root + "/lumo/firma3/nfe/31122025-nfe.xml", "<nfe/>");
     writeHostFile(root + "/lumo/firma3/empty.dbf", "");
+    writeHostFile(root + "/lumo/firma3/a\xc3\xa7\xc3\xa3o \xf0\x9f\x93\x84.xml", "beyond the basic plane");
     writeHostFile(root + "/lumo/firma3/readonly.dbf", "read only");
     ASSERT_EQ(::chmod((root + "/lumo/firma3/readonly.dbf").constData(), 0444), 0);
     const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 123456700}};
@@ -244,7 +227,7 @@ TEST(ArchiveReaderItems, ReadsEveryItemAs7zListsIt)
     const std::vector<ArchiveItem> listed = listArchive(root + "/x.7z");
     const std::vector<ArchiveEntry>& items = reader->Items();
     ASSERT_EQ(items.size(), listed.size());
-    ASSERT_EQ(items.size(), 7u); // lumo, firma3, nfe and four files
+    ASSERT_EQ(items.size(), 8u); // lumo, firma3, nfe and five files
     for (size_t i = 0; i < items.size(); ++i) {
         const ArchiveEntry& item = items[i];
         const ArchiveItem& slt = listed[i];

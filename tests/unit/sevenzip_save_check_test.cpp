@@ -22,15 +22,6 @@ namespace seams = sevenzip::seams;
 
 namespace {
 
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(generator());
-    return bytes;
-}
-
 // Sets a seam for the length of a test.
 struct BeforeCheck {
     explicit BeforeCheck(std::function<void(int)> hook) { seams::setBeforeCheck(std::move(hook)); }
@@ -52,14 +43,6 @@ off_t sizeOf(int fd)
 {
     struct stat status;
     return ::fstat(fd, &status) == 0 ? status.st_size : -1;
-}
-
-void flipByte(int fd, off_t offset)
-{
-    char byte = 0;
-    ASSERT_EQ(::pread(fd, &byte, 1, offset), 1);
-    byte = char(byte ^ 0x55);
-    ASSERT_EQ(::pwrite(fd, &byte, 1, offset), 1);
 }
 
 // ---- the check ----

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -48,9 +49,22 @@ private:
     throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(displayPath, files::SysErrorMessage(error)));
 }
 
+// The engine, loaded once for every reader of the process: a program that lists a few
+// hundred archives must not load and unload the library for each. A failed load is not
+// kept; the next reader tries again.
+std::shared_ptr<const EngineLibrary> sharedEngine()
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const EngineLibrary> library;
+    std::lock_guard lock(mutex);
+    if (!library)
+        library = EngineLibrary::load(engineLibraryCandidates(), engineLibraryName());
+    return library;
+}
+
 class TArchiveReader final : public IArchiveReader {
 public:
-    TArchiveReader(std::unique_ptr<EngineLibrary> library, std::unique_ptr<FileDescriptor> file, uint64_t size,
+    TArchiveReader(std::shared_ptr<const EngineLibrary> library, std::unique_ptr<FileDescriptor> file, uint64_t size,
                    const QString& displayPath)
         : fLibrary(std::move(library)), fFile(std::move(file)), fDisplayPath(displayPath),
           fArchive(*fLibrary, CLSID_CFormat7z, fFile->get(), size)
@@ -88,7 +102,7 @@ private:
     void readItems();
 
     // In this order: the engine's objects go before the file, the library last.
-    std::unique_ptr<EngineLibrary> fLibrary;
+    std::shared_ptr<const EngineLibrary> fLibrary;
     std::unique_ptr<FileDescriptor> fFile;
     QString fDisplayPath;
     OpenedArchive fArchive;
@@ -153,8 +167,7 @@ std::unique_ptr<IArchiveReader> OpenArchiveReader(const QByteArray& hostPath, co
     // What is read must be what the disk holds, not what the cache kept of it.
     ::posix_fadvise(file->get(), 0, 0, POSIX_FADV_DONTNEED);
     ::posix_fadvise(file->get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    auto library = EngineLibrary::load(engineLibraryCandidates(), engineLibraryName());
-    return std::make_unique<TArchiveReader>(std::move(library), std::move(file),
+    return std::make_unique<TArchiveReader>(sharedEngine(), std::move(file),
                                             static_cast<uint64_t>(status.st_size), displayPath);
 }
 

@@ -39,8 +39,9 @@ public:
 class ExtractTarget {
 public:
     virtual ~ExtractTarget() = default;
-    // A descriptor open for writing at the item's start, or -1 to skip the item. The
-    // reader never closes it. Must not throw (the engine is on the stack).
+    // A descriptor open for writing at the item's start, or -1 to skip the item (a
+    // skipped item gets no finish). The reader never closes it. Must not throw (the
+    // engine is on the stack).
     virtual int open(const ArchiveEntry& entry) noexcept = 0;
     // The item's end: no value when every byte was written and the CRC matched; else
     // why not: the engine's reason ("CRC error", "data error") or the write's
@@ -56,17 +57,22 @@ public:
 
     // Decodes every item with its CRC checked, writing nothing. No value when all are
     // sound, else the first failure: "<item path>: <how>" ("lumo/firma3/notas.dbf: CRC
-    // error"), or how the whole run failed.
+    // error"), or how the whole run failed. A file that cannot be read is no damage:
+    // that throws Exception ("Cannot read file "<displayPath>". <system message>").
     virtual std::optional<QString> Test() = 0;
 
-    // Extracts the items of the given indices (ArchiveEntry::index) into target.
-    // Throws Exception only when the run as a whole cannot go on (the file cannot be
-    // read); each item's own failure goes to target.finish.
+    // Extracts the items of the given indices (ArchiveEntry::index; any order, repeats
+    // taken once) into target. Each item's own failure goes to target.finish. Throws
+    // Exception when the run as a whole cannot go on (the file cannot be read, an index
+    // that is no item), after finishing the item it stopped in with that reason; and
+    // DamagedArchive when the engine reports damage of no single item (a solid block's
+    // end), after every item was finished.
     virtual void Extract(const std::vector<uint32_t>& indices, ExtractTarget& target) = 0;
 };
 
 // Opens the archive at hostPath (read-only; the archive is never changed) over "7z.so"
 // as the archive writer finds it, drops the file's cached pages, and reads its headers.
+// The library, once loaded, stays loaded for every later reader of the process.
 // Throws DamagedArchive when it is not a sound archive, Exception when the engine cannot
 // be loaded or the file cannot be read ("Cannot open file "<displayPath>". <system
 // message>", "Cannot read file "<displayPath>". <system message>").

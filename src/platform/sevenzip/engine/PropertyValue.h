@@ -4,6 +4,7 @@
 #include "platform/sevenzip/engine/EngineMemory.h"
 #include <QString>
 #include <cstdint>
+#include <cwchar>
 #include <optional>
 #include <utility>
 
@@ -64,7 +65,19 @@ public:
     {
         if (fValue.vt != engine::VT_BSTR || !fValue.bstrVal)
             return {};
-        return QString::fromWCharArray(fValue.bstrVal);
+        // The engine's characters are UTF-32; names of thousands of items are read this
+        // way, and nearly all are in the basic plane: copied straight, the rest converted.
+        const wchar_t* characters = fValue.bstrVal;
+        const size_t length = std::wcslen(characters);
+        QString text(qsizetype(length), Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (size_t i = 0; i < length; ++i) {
+            const auto c = static_cast<uint32_t>(characters[i]);
+            if (c >= 0xD800 && (c < 0xE000 || c > 0xFFFF))
+                return QString::fromWCharArray(characters, qsizetype(length));
+            out[i] = static_cast<char16_t>(c);
+        }
+        return text;
     }
 
 private:
