@@ -173,9 +173,13 @@ void TRestoreRun::finish(const sevenzip::ArchiveEntry& entry, const std::optiona
 
 void TRestoreRun::Finish(const std::optional<QString>& runFailure)
 {
+    if (runFailure) {
+        ReportProblem(*runFailure); // also when every item came out sound: the archive is damaged
+        fRunFailed = true;
+    }
     for (auto& [index, item] : fItems)
         if (!item->Ended)
-            fail(*item, runFailure.value_or(QStringLiteral("the archive gave no data for it")));
+            fail(*item, QStringLiteral("the archive gave no data for it"));
     // In place, the product's own files are replaced: they are on the disk when the command
     // ends, flushed once per directory rather than once per file (thousands of flushes
     // cost seconds). A folder of copies is left to the system's writeback, as any

@@ -34,14 +34,14 @@ public:
     void Refuse(const QString& storedPath, const QString& reason);
 
     std::vector<uint32_t> Indices() const;
-    // After the extraction (or its failure, given as runFailure): every chosen item the
-    // engine did not end counts as not restored; in place, what was restored goes to the
+    // After the extraction (or its failure, given as runFailure, named on stderr): every
+    // chosen item the engine did not end counts as not restored; in place, what was restored goes to the
     // disk.
     void Finish(const std::optional<QString>& runFailure);
 
     int Restored() const { return fRestored; }
     int NotRestored() const { return fNotRestored; }
-    bool Sound() const { return fNotRestored == 0 && !fFlushFailed; }
+    bool Sound() const { return fNotRestored == 0 && !fFlushFailed && !fRunFailed; }
 
     int open(const sevenzip::ArchiveEntry& entry) noexcept override;
     void finish(const sevenzip::ArchiveEntry& entry, const std::optional<QString>& failure) noexcept override;
@@ -60,4 +60,5 @@ private:
     int fRestored = 0;
     int fNotRestored = 0;
     bool fFlushFailed = false;
+    bool fRunFailed = false;
 };
