@@ -149,6 +149,7 @@ note 'a full disk: the item that does not fit is named and leaves nothing; the o
 small=$WORK/small
 mkdir "$small"
 if mount -t tmpfs -o size=1500k tmpfs "$small" 2>"$WORK/mount.err"; then
+    # shellcheck disable=SC2154 # code is set when the trap runs
     trap 'code=$?; umount "$small" 2>/dev/null || true; (exit "$code"); archives_end' EXIT
     archives restore "$company" --to "$small"; expect_code 1; expect_stderr_lines 1
     grep -q '^backup-automatico-archives: error: lumo/firma5/grande.dbf: not restored: .*No space left on device' "$ERR" ||
