@@ -9,6 +9,7 @@ const std::vector<const TArchivesCommand*>& allCommands()
 {
     static const std::vector<const TArchivesCommand*> commands = {
         &ListCommand(), &CheckCommand(), &PruneCommand(), &FindCommand(),
+        &RestoreCommand(),
         &OffsiteCommand(),
     };
     return commands;

@@ -44,6 +44,7 @@ const TArchivesCommand& ListCommand();
 const TArchivesCommand& CheckCommand();
 const TArchivesCommand& PruneCommand();
 const TArchivesCommand& FindCommand();
+const TArchivesCommand& RestoreCommand();
 const TArchivesCommand& OffsiteCommand();
 
 // Reads arguments (arguments[0] is the program) and runs the command; the exit code.

@@ -236,13 +236,14 @@ void setNamedTemporaryOnly(bool namedOnly)
 }
 } // namespace seams
 
-ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& displayPath)
+ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, bool removeStale)
     : fTarget(hostTarget), fDirectory(host::ExtractFileDir(hostTarget)), fDisplayPath(displayPath)
 {
     struct stat target;
     if (::stat(fTarget.constData(), &target) == 0 && S_ISDIR(target.st_mode))
         raiseCannotCreateFile(fDisplayPath, EISDIR); // found now rather than after the whole save
-    removeStaleTemporaries(fTarget);
+    if (removeStale)
+        removeStaleTemporaries(fTarget);
     ignoreFileSizeSignal(); // until the destructor, or the error below
     if (!gNamedOnly) {
         fFd = ::open(fDirectory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -305,6 +306,20 @@ void ReplacementFile::giveName()
     raiseCannotCreateFile(fDisplayPath, EEXIST);
 }
 
+// 0, or errno. Where the file system cannot rename without replacing, a link to the
+// target's name is made instead (which never replaces either) and the temporary unlinked.
+int ReplacementFile::renameNoReplace() const
+{
+    if (::renameat2(AT_FDCWD, fTemporaryPath.constData(), AT_FDCWD, fTarget.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(fTemporaryPath.constData(), fTarget.constData()) != 0)
+        return errno;
+    ::unlink(fTemporaryPath.constData());
+    return 0;
+}
+
 void ReplacementFile::flush()
 {
     if (::fsync(fFd) != 0)
@@ -313,17 +328,23 @@ void ReplacementFile::flush()
     ::posix_fadvise(fFd, 0, 0, POSIX_FADV_DONTNEED);
 }
 
-int ReplacementFile::putInPlace()
+int ReplacementFile::putInPlace(CommitMode mode)
 {
     if (fTemporaryPath.isEmpty())
         giveName();
     const int fd = std::exchange(fFd, -1);
     if (::close(fd) != 0)
         raiseCannotCreateFile(fDisplayPath, errno);
-    if (::rename(fTemporaryPath.constData(), fTarget.constData()) != 0)
-        raiseCannotCreateFile(fDisplayPath, errno);
+    if (mode.replaceExisting) {
+        if (::rename(fTemporaryPath.constData(), fTarget.constData()) != 0)
+            raiseCannotCreateFile(fDisplayPath, errno);
+    } else if (const int error = renameNoReplace(); error != 0) {
+        raiseCannotCreateFile(fDisplayPath, error);
+    }
     fCommitted = true;
     disarmCleanup();
+    if (!mode.flush)
+        return 0;
     // The rename itself survives a crash only once the directory is on disk.
     const int directory = ::open(fDirectory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)

@@ -17,12 +17,22 @@
 
 namespace sevenzip {
 
+struct CommitMode {
+    // false: a target that exists by then is left as it is, and the commit fails with
+    // "File exists".
+    bool replaceExisting = true;
+    // false: the directory is not flushed after the rename; the caller flushes the file
+    // system once for many files (a restore writes thousands).
+    bool flush = true;
+};
+
 class ReplacementFile {
 public:
     // Creates the temporary file in hostTarget's directory, first removing temporaries
-    // of hostTarget there whose writers are gone. Errors read
+    // of hostTarget there whose writers are gone (unless removeStale is false: a restore,
+    // which makes thousands of files in one directory, looks for them once). Errors read
     // "Cannot create file "<displayPath>". <system message>".
-    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath);
+    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, bool removeStale = true);
     ~ReplacementFile(); // unless committed, closes and removes the temporary file
 
     ReplacementFile(const ReplacementFile&) = delete;
@@ -35,14 +45,16 @@ public:
     // what is read through fd() next is what the disk holds.
     void flush();
 
-    // Gives the temporary its name if it has none, renames it over the target, then
-    // flushes the directory. Returns 0, or the errno of a directory flush that failed:
-    // the file is in place then, but the rename may not survive a power cut. Call
-    // after flush().
-    int putInPlace();
+    // Gives the temporary its name if it has none, renames it over the target (or, with
+    // mode.replaceExisting false, only where no target exists), then flushes the
+    // directory unless mode.flush is false. Returns 0, or the errno of a directory flush
+    // that failed: the file is in place then, but the rename may not survive a power
+    // cut. A saved archive calls flush() first.
+    int putInPlace(CommitMode mode = {});
 
 private:
     void createNamed();
+    int renameNoReplace() const;
     void giveName();
     void armCleanup();
     void disarmCleanup();
