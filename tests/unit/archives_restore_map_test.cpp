@@ -1,7 +1,10 @@
 // Where restored items go: the plan of the company, read backwards, for both layouts.
 #include "archives/RestoreMap.h"
 
+#include "support/ArchiveTestKit.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +82,9 @@ TEST(RestoreMap, EachItemGoesToTheDirectoryOfTheRequestThatStoredIt)
         {R"(C:\lumo\firma3)", "", nullptr, "empty"},
         {R"(C:\lumo\firma3)", "produtos.dbf", nullptr, "no folder"},
     };
+    // The companies' drives C: and D: in a prefix of their own.
+    testkit::TempWinePrefix prefix;
+    ASSERT_EQ(::symlink("drive_c", (prefix.root() + "/dosdevices/d:").constData()), 0);
     for (const MapCase& c : cases) {
         const QString company = WindowsFormOfArgument(QString::fromUtf8(c.company));
         const TItemPlacement placement = PlaceOfItem(BackupPlan(BackupArgumentOf(company)), QString::fromUtf8(c.stored));
