@@ -1,6 +1,7 @@
 #include "platform/sevenzip/BatchItem.h"
 #include "platform/files/WinPath.h"
 #include "platform/sysutils/SysUtils.h"
+#include <QStringList>
 
 QByteArray BatchItem::hostPath() const
 {
@@ -10,4 +11,12 @@ QByteArray BatchItem::hostPath() const
 QString BatchItem::archivePath() const
 {
     return archiveFolder.isEmpty() ? name : IncludeTrailingPathDelimiter(archiveFolder) + name;
+}
+
+// "/" is the engine's separator; a "\" inside the name stays a character of the name.
+QString BatchItem::enginePath() const
+{
+    QStringList parts = archiveFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    parts.append(name);
+    return parts.join(QLatin1Char('/'));
 }

@@ -25,4 +25,6 @@ struct BatchItem {
     QByteArray hostPath() const;
     // Windows form: folder + "\" + name, or the name alone.
     QString archivePath() const;
+    // The path the engine stores: the folder's parts and the name joined by "/".
+    QString enginePath() const;
 };

@@ -3,7 +3,6 @@
 #include "platform/sevenzip/engine/EngineMemory.h"
 #include "platform/sevenzip/engine/FileStreams.h"
 #include "platform/sevenzip/engine/SaveSeams.h"
-#include <QStringList>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -14,14 +13,6 @@
 namespace sevenzip {
 
 using namespace engine;
-
-// "/" is the engine's separator; a "\" inside the name stays a character of the name.
-QString enginePathOf(const BatchItem& item)
-{
-    QStringList parts = item.archiveFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    parts.append(item.name);
-    return parts.join(QLatin1Char('/'));
-}
 
 namespace {
 
@@ -139,7 +130,7 @@ HRESULT UpdateCallback::property(uint32_t index, PROPID propId, PROPVARIANT* val
     *value = PROPVARIANT{};
     switch (propId) {
     case kpidPath: {
-        const QString path = enginePathOf(item);
+        const QString path = item.enginePath();
         if (path.isEmpty())
             break;
         value->bstrVal = fMemory.allocString(path.toStdWString());

@@ -14,9 +14,6 @@ namespace sevenzip {
 
 class EngineMemory;
 
-// The path the engine stores for item: its folder's parts and its name joined by "/".
-QString enginePathOf(const BatchItem& item);
-
 class UpdateCallback final : public ComObject<engine::IArchiveUpdateCallback> {
 public:
     // memory: the engine library's, or a test's own.
