@@ -4,7 +4,6 @@
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/sevenzip/engine/FileStreams.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
@@ -406,11 +405,6 @@ TEST(ArchiveReadStream, ReadsWithinItsSizeAndSeeksWithinRange)
 
 // ---- the replacement file ----
 
-struct NamedTemporaryOnly {
-    explicit NamedTemporaryOnly(bool namedOnly) { seams::setNamedTemporaryOnly(namedOnly); }
-    ~NamedTemporaryOnly() { seams::setNamedTemporaryOnly(false); }
-};
-
 bool hasDefaultAction(int signal)
 {
     struct sigaction current {};
@@ -429,8 +423,7 @@ TEST(ReplacementFiles, ADroppedReplacementLeavesNothingAndACommittedOneTakesTheP
             const QByteArray target = folder + "/backup.7z";
             testkit::writeHostFile(target, "the earlier archive");
             {
-                const NamedTemporaryOnly seam(namedOnly);
-                ReplacementFile file(target, QStringLiteral("C:\\backup.7z"));
+                ReplacementFile file(target, QStringLiteral("C:\\backup.7z"), {.namedOnly = namedOnly});
                 ASSERT_EQ(::write(file.fd(), "the new one", 11), 11);
                 if (namedOnly) {
                     EXPECT_EQ(testkit::directoryEntries(folder).size(), 2) << "no named temporary beside the target";

@@ -2,7 +2,6 @@
 // damage found as the backup's read-back finds it, a failing disk told apart from a
 // damaged archive, the cache dropped before the first read, and extraction into files.
 #include "platform/sevenzip/ArchiveReader.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
@@ -360,15 +359,16 @@ TEST_F(ArchiveReader, TheReadBackTellsAReadErrorFromDamage)
 {
     const QByteArray data = prefix.hostPath(QStringLiteral("C:\\data"));
     archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-    const auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    testkit::TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
     for (const int afterReads : {0, 3}) {
         SCOPED_TRACE(afterReads);
         std::unique_ptr<FailingReads> failing;
-        sevenzip::seams::setBeforeCheck([&](int fd) { failing = std::make_unique<FailingReads>(fd, afterReads); });
+        hooks.beforeCheck = [&](int fd) { failing = std::make_unique<FailingReads>(fd, afterReads); };
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
                   u"The new archive \"C:\\data\\backup.7z\" could not be read back: Input/output error");
-        sevenzip::seams::setBeforeCheck({});
+        hooks.beforeCheck = {};
         ASSERT_TRUE(failing);
         EXPECT_GT(failing->reads(), afterReads);
         failing.reset();

@@ -1,7 +1,6 @@
 // The save reads its archive back from the disk before it replaces the earlier one, names
 // sources that changed while the engine read them, and leaves no temporary behind however
 // it ends, a write beyond the file size limit among the ways.
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
@@ -24,23 +23,10 @@
 #include <unistd.h>
 
 using namespace testkit;
-namespace seams = sevenzip::seams;
 
 namespace {
 
-// Sets a seam for the length of a test.
-using BeforeCheck = ScopedBeforeCheck;
-struct NamedTemporaryOnly {
-    NamedTemporaryOnly() { seams::setNamedTemporaryOnly(true); }
-    ~NamedTemporaryOnly() { seams::setNamedTemporaryOnly(false); }
-};
-struct AfterSourceOpened {
-    explicit AfterSourceOpened(std::function<void(const QByteArray&)> hook)
-    {
-        seams::setAfterSourceOpened(std::move(hook));
-    }
-    ~AfterSourceOpened() { seams::setAfterSourceOpened({}); }
-};
+using sevenzip::SaveStep;
 
 off_t sizeOf(int fd)
 {
@@ -94,7 +80,8 @@ protected:
     }
 
     TempWinePrefix prefix;
-    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
+    TestHooks hooks;
+    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     QByteArray archive;
 };
 
@@ -117,7 +104,7 @@ TEST_F(SevenZipCheck, RefusesADamagedArchiveAndKeepsTheEarlierOne)
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const BeforeCheck damage(c.damage);
+        const ScopedHook damage(hooks.beforeCheck, c.damage);
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
                   kCheckFailed + QLatin1String(c.failure));
         EXPECT_EQ(readHostFile(archive), "the earlier archive");
@@ -176,7 +163,7 @@ TEST_F(SevenZipCheck, RefusesAnArchiveThatDoesNotHoldWhatWasRead)
         SubstituteArchive substitute(prefix.root() + "/substitute" + QByteArray::number(++round));
         for (const auto& [path, contents] : c.items)
             substitute.add(path, contents);
-        const BeforeCheck replace([&](int fd) { substitute.writeOver(fd); });
+        const ScopedHook replace(hooks.beforeCheck, [&](int fd) { substitute.writeOver(fd); });
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
                   kCheckFailed + QLatin1String(c.failure));
         EXPECT_EQ(readHostFile(archive), "the earlier archive");
@@ -192,7 +179,7 @@ TEST_F(SevenZipCheck, PassesASourceStoredTwice)
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("t*"), false);
     ASSERT_EQ(writer->Batch().size(), 3u);
     EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")), u"(no error)");
-    EXPECT_GT(seams::lastSaveTimes().check, 0.0);
+    EXPECT_EQ(hooks.steps, (std::vector{SaveStep::written, SaveStep::flushed, SaveStep::checked, SaveStep::placed}));
     EXPECT_EQ(archivePaths(archive), (QStringList{QStringLiteral("data/noise.dbf"), QStringLiteral("data/table.dbf"),
                                                   QStringLiteral("data/table.dbf")}));
     EXPECT_TRUE(testArchive(archive).succeeded());
@@ -206,7 +193,7 @@ TEST_F(SevenZipCheck, ReadsTheArchiveFromTheDisk)
         GTEST_SKIP() << "the temporary folder is in memory: its pages are its storage";
     long resident = -2;
     {
-        const BeforeCheck hook([&](int fd) { resident = residentPages(fd); });
+        const ScopedHook hook(hooks.beforeCheck, [&](int fd) { resident = residentPages(fd); });
         writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     }
     EXPECT_EQ(resident, 0) << "pages of the new archive were still cached when the check began";
@@ -224,12 +211,13 @@ TEST(SevenZipChangedSources, NamesEachSourceThatChangedWhileRead)
     prefix.writeFile(QStringLiteral("C:\\data\\chmodded.dbf"), "contents");
     prefix.writeFile(QStringLiteral("C:\\data\\steady.dbf"), "contents");
     const QByteArray grownBefore = readHostFile(prefix.hostPath(QStringLiteral("C:\\data\\grown.dbf")));
-    const auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
 
     // Each changes in one way after the engine opened it: size, modification time, and
     // the change time alone.
-    const AfterSourceOpened change([](const QByteArray& path) {
+    const ScopedHook change(hooks.afterSourceOpened, [](const QByteArray& path) {
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (path.endsWith("/grown.dbf")) {
             const QByteArray more = randomBytes(1 << 20, 3);
@@ -263,7 +251,7 @@ TEST(SevenZipChangedSources, NamesEachSourceThatChangedWhileRead)
     EXPECT_EQ(grownNow.size(), grownBefore.size() + (1 << 20));
 
     // The next save reads the files as they are now, unchanged while read.
-    seams::setAfterSourceOpened({});
+    hooks.afterSourceOpened = {};
     writer->SaveArchive(QStringLiteral("C:\\backup.7z"));
     EXPECT_EQ(writer->SourcesChangedWhileRead(), QStringList{});
 }
@@ -275,7 +263,8 @@ TEST(SevenZipChangedSources, AFileThatKeepsGrowingDoesNotKeepTheSaveGoing)
     TempWinePrefix prefix;
     const QByteArray initial = randomBytes(1 << 20, 4);
     const QByteArray path = prefix.writeFile(QStringLiteral("C:\\data\\log.dbf"), initial);
-    const auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
 
     // Once the engine has opened it, random bytes come faster than the engine compresses
@@ -295,7 +284,7 @@ TEST(SevenZipChangedSources, AFileThatKeepsGrowingDoesNotKeepTheSaveGoing)
         }
         ::close(fd);
     };
-    const AfterSourceOpened startGrowing([&](const QByteArray&) {
+    const ScopedHook startGrowing(hooks.afterSourceOpened, [&](const QByteArray&) {
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         (void)!::write(fd, "more", 4); // at least this before the engine reads on
         ::close(fd);
@@ -352,15 +341,15 @@ protected:
         if (child == 0) {
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            seams::setNamedTemporaryOnly(namedOnly);
-            seams::setBeforeCheck([&](int) {
+            const std::shared_ptr<I7zOutArchive> saver = namedOnly ? namedOnlyWriter() : writer;
+            hooks.beforeCheck = [&](int) {
                 const qsizetype temporaries = temporariesIn(directory).size();
                 if (temporaries != (namedOnly ? 1 : 0))
                     ::_exit(91);
                 whileWritten();
-            });
+            };
             try {
-                writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
+                saver->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
             } catch (...) {
                 ::_exit(92);
             }
@@ -371,6 +360,14 @@ protected:
         return status;
     }
 
+    // The fixture's batch in a writer that takes named temporaries only.
+    std::shared_ptr<I7zOutArchive> namedOnlyWriter()
+    {
+        const auto named = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks(true));
+        named->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+        return named;
+    }
+
     void expectUntouched()
     {
         EXPECT_EQ(readHostFile(archive), "the earlier archive");
@@ -378,7 +375,8 @@ protected:
     }
 
     TempWinePrefix prefix;
-    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
+    TestHooks hooks;
+    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     QByteArray directory;
     QByteArray archive;
 };
@@ -442,7 +440,7 @@ TEST_F(SevenZipTemporary, TheFileSizeSignalIsIgnoredOnlyDuringTheSave)
 {
     struct sigaction during {};
     {
-        const BeforeCheck hook([&](int) {
+        const ScopedHook hook(hooks.beforeCheck, [&](int) {
             ::sigaction(SIGXFSZ, nullptr, &during);
             ::raise(SIGXFSZ);
         });
@@ -460,7 +458,7 @@ TEST_F(SevenZipTemporary, TheFileSizeSignalIsIgnoredOnlyDuringTheSave)
     struct sigaction previous {};
     ASSERT_EQ(::sigaction(SIGXFSZ, &own, &previous), 0);
     {
-        const BeforeCheck hook([&](int) { ::raise(SIGXFSZ); });
+        const ScopedHook hook(hooks.beforeCheck, [&](int) { ::raise(SIGXFSZ); });
         writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     }
     ::sigaction(SIGXFSZ, nullptr, &after);
@@ -503,10 +501,7 @@ TEST_F(SevenZipTemporary, TwoSavesAtOnceBothSucceed)
     const QList<QByteArray> firstTemporary = temporariesIn(directory);
     ASSERT_EQ(firstTemporary.size(), 1);
 
-    {
-        NamedTemporaryOnly named;
-        writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
-    }
+    namedOnlyWriter()->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     EXPECT_EQ(temporariesIn(directory), firstTemporary) << "the second save removed the first one's temporary";
     EXPECT_TRUE(testArchive(archive).succeeded());
 

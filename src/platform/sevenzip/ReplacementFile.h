@@ -17,6 +17,14 @@
 
 namespace sevenzip {
 
+struct TemporaryOptions {
+    // false: temporaries of the target whose writers are gone are not looked for (a
+    // restore, which makes thousands of files in one directory, looks for them once).
+    bool removeStale = true;
+    // A named hidden temporary even where the file system offers unnamed ones.
+    bool namedOnly = false;
+};
+
 struct CommitMode {
     // false: a target that exists by then is left as it is, and the commit fails with
     // "File exists".
@@ -29,10 +37,9 @@ struct CommitMode {
 class ReplacementFile {
 public:
     // Creates the temporary file in hostTarget's directory, first removing temporaries
-    // of hostTarget there whose writers are gone (unless removeStale is false: a restore,
-    // which makes thousands of files in one directory, looks for them once). Errors read
+    // of hostTarget there whose writers are gone (see TemporaryOptions). Errors read
     // "Cannot create file "<displayPath>". <system message>".
-    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, bool removeStale = true);
+    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, TemporaryOptions options = {});
     ~ReplacementFile(); // unless committed, closes and removes the temporary file
 
     ReplacementFile(const ReplacementFile&) = delete;

@@ -2,8 +2,6 @@
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/engine/EngineMemory.h"
 #include "platform/sevenzip/engine/FileStreams.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,24 +13,6 @@ namespace sevenzip {
 using namespace engine;
 
 namespace {
-
-// The seam of SaveSeams.h; the flag spares the saves without it the lock.
-std::atomic<bool> gHasAfterSourceOpened{false};
-std::mutex gAfterSourceOpenedMutex;
-std::function<void(const QByteArray&)> gAfterSourceOpened; // guarded by the mutex
-
-void afterSourceOpened(const QByteArray& hostPath) noexcept
-{
-    if (!gHasAfterSourceOpened.load(std::memory_order_acquire))
-        return;
-    try {
-        std::lock_guard lock(gAfterSourceOpenedMutex);
-        if (gAfterSourceOpened)
-            gAfterSourceOpened(hostPath);
-    } catch (...) {
-        // a test's hook; the save goes on
-    }
-}
 
 void setBool(PROPVARIANT* value, bool flag)
 {
@@ -77,8 +57,12 @@ int openRegularFile(const QByteArray& path, struct stat& status)
 
 } // namespace
 
-UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory)
-    : fBatch(batch), fMemory(memory), fSources(std::make_shared<SourceReadLog>(batch.size()))
+UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory,
+                               std::function<void(const QByteArray& hostPath)> afterSourceOpened)
+    : fBatch(batch),
+      fMemory(memory),
+      fAfterSourceOpened(std::move(afterSourceOpened)),
+      fSources(std::make_shared<SourceReadLog>(batch.size()))
 {
 }
 
@@ -191,7 +175,13 @@ HRESULT UpdateCallback::stream(uint32_t index, ISequentialInStream** inStream)
         return hresultOfErrno(error);
     }
     source->adopt(fd, opened);
-    afterSourceOpened(hostPath);
+    if (fAfterSourceOpened) {
+        try {
+            fAfterSourceOpened(hostPath);
+        } catch (...) {
+            // a test's hook; the save goes on
+        }
+    }
     *inStream = source.release();
     return S_OK;
 }
@@ -213,14 +203,5 @@ std::optional<QString> UpdateCallback::raisedError() const
     std::lock_guard lock(fMutex);
     return fRaisedError;
 }
-
-namespace seams {
-void setAfterSourceOpened(std::function<void(const QByteArray& hostPath)> hook)
-{
-    std::lock_guard lock(gAfterSourceOpenedMutex);
-    gHasAfterSourceOpened = static_cast<bool>(hook);
-    gAfterSourceOpened = std::move(hook);
-}
-} // namespace seams
 
 } // namespace sevenzip
