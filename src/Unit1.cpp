@@ -1,3 +1,4 @@
+// The backup form and the backup run it starts.
 #include "Unit1.h"
 
 #include "platform/vcl/Dialogs.h"

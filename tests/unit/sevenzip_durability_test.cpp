@@ -30,7 +30,8 @@ struct Watch {
     QStringList calls;
     QString failing;
 };
-Watch gWatch;
+// Never destroyed: the C library's calls may come after the program's statics are gone.
+Watch& gWatch = *new Watch;
 
 QByteArray pathOfDescriptor(int fd)
 {

@@ -1,3 +1,4 @@
+// The paths of one file of the archive writer's batch.
 #include "platform/sevenzip/BatchItem.h"
 #include "platform/files/WinPath.h"
 #include "platform/sysutils/SysUtils.h"

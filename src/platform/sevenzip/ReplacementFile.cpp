@@ -1,3 +1,4 @@
+// A file's new version, written as a temporary and put in its place only when complete.
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/files/SystemError.h"
 #include "platform/sysutils/SysUtils.h"

@@ -1,3 +1,4 @@
+// Files that extracted items become, and the directories they go into.
 #include "platform/sevenzip/RestoredFile.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/ReplacementFile.h"

@@ -1,3 +1,4 @@
+// The archive writer over the 7-Zip engine: collecting the batch and saving it.
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/files/FileSearch.h"
 #include "platform/files/SystemError.h"

@@ -1,3 +1,4 @@
+// The read-back check of an archive just written, through the engine's reader.
 #include "platform/sevenzip/engine/ArchiveCheck.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"

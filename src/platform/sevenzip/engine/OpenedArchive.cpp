@@ -1,3 +1,4 @@
+// An archive file opened through the engine's reader of its format.
 #include "platform/sevenzip/engine/OpenedArchive.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include <atomic>

@@ -1,3 +1,4 @@
+// The writer's answers to the engine during an update: items, properties, source streams.
 #include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/engine/EngineMemory.h"
