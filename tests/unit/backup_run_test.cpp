@@ -144,6 +144,7 @@ TEST(BackupArgumentOf, TakesDriveCompanyAndLayout)
         {"C:\\lumo\\firma12", "C:", "12", plLumo},        // all the digits that end it
         {"C:\\tandel\\firma007", "C:", "007", plTandel},
         {"C:\\lumo\\firma3b", "C:", "b", plLumo},         // no digit at the end: the last character
+        {"C:\\lumo\\firma1\xd9\xa3", "C:", "\xd9\xa3", plLumo},  // an Arabic-Indic 3 is no digit here
         {"C:\\lumo\\matriz", "C:", "z", plLumo},
         {"C:\\lumo", "C:", "o", plLumo},
         {"C:\\empresas\\42", "C:", "42", plTandel},

@@ -256,6 +256,25 @@ TEST(SevenZipChangedSources, NamesEachSourceThatChangedWhileRead)
     EXPECT_EQ(writer->SourcesChangedWhileRead(), QStringList{});
 }
 
+// A source that two masks matched is read twice, and changed twice: it is named once.
+TEST(SevenZipChangedSources, ASourceTwoMasksMatchedIsNamedOnce)
+{
+    TempWinePrefix prefix;
+    prefix.writeFile(QStringLiteral("C:\\data\\notas.dbf"), "contents");
+    prefix.writeFile(QStringLiteral("C:\\data\\steady.dbf"), "contents");
+    TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("notas.*"), false);
+    ASSERT_EQ(writer->Batch().size(), 3u);
+    hooks.afterSourceOpened = [](const QByteArray& path) {
+        if (path.endsWith("/notas.dbf"))
+            ::chmod(path.constData(), 0640); // the change time moves at each opening
+    };
+    writer->SaveArchive(QStringLiteral("C:\\backup.7z"));
+    EXPECT_EQ(writer->SourcesChangedWhileRead(), QStringList{QStringLiteral("C:\\data\\notas.dbf")});
+}
+
 // A file that grows all the time cannot keep the save reading: it ends, with the file
 // stored as long as it was when opened.
 TEST(SevenZipChangedSources, AFileThatKeepsGrowingDoesNotKeepTheSaveGoing)
