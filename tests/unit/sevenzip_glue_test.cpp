@@ -76,8 +76,8 @@ protected:
         testkit::writeHostFile(directory + "a\xc3\xa7\xc3\xa3o.dbf", "12345");
 
         BatchItem file;
-        file.directory = QStringLiteral("C:\\data\\");
-        file.hostDirectory = directory;
+        file.directory = WindowsPath(QStringLiteral("C:\\data\\"));
+        file.hostDirectory = HostPath(directory);
         file.archiveFolder = QStringLiteral("\\lumo\\\\firma3\\"); // empty parts are dropped
         file.name = QStringLiteral("ação.dbf");
         file.attributes = 0x20;

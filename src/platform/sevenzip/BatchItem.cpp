@@ -4,9 +4,9 @@
 #include "platform/sysutils/SysUtils.h"
 #include <QStringList>
 
-QByteArray BatchItem::hostPath() const
+HostPath BatchItem::hostPath() const
 {
-    return hostDirectory + files::encodeFileName(name);
+    return HostPath(hostDirectory.bytes() + files::encodeFileName(name));
 }
 
 QString BatchItem::archivePath() const

@@ -37,11 +37,11 @@ bool isRealDirectory(const QByteArray& hostPath)
 
 // A directory's entries matching mask; a directory that is there but cannot be listed
 // fails the run as an unreadable file does.
-std::vector<files::FoundFile> filesIn(const QString& directory, const QByteArray& hostDirectory, const QString& mask)
+std::vector<files::FoundFile> filesIn(const WindowsPath& directory, const HostPath& hostDirectory, const QString& mask)
 {
-    files::DirectoryListing listing = files::findFilesIn(hostDirectory, mask);
+    files::DirectoryListing listing = files::findFilesIn(hostDirectory.bytes(), mask);
     if (listing.error != 0)
-        raiseCannotListDirectory(directory, listing.error);
+        raiseCannotListDirectory(directory.text(), listing.error);
     return std::move(listing.files);
 }
 
@@ -74,7 +74,8 @@ public:
         if (lookupError != 0)
             raiseCannotListDirectory(directory, lookupError);
         if (hostDirectory)
-            addMatchingFiles(IncludeTrailingPathDelimiter(directory), *hostDirectory, folder, splitMasks(masks), recurse);
+            addMatchingFiles(WindowsPath(IncludeTrailingPathDelimiter(directory)), HostPath(*hostDirectory), folder,
+                             splitMasks(masks), recurse);
     }
 
     void SaveArchive(const QString& fileName) override;
@@ -88,7 +89,7 @@ public:
 private:
     // directory in Windows form for the items, hostDirectory to list: subdirectories are
     // walked by their host paths.
-    void addMatchingFiles(const QString& directory, const QByteArray& hostDirectory, const QString& folder,
+    void addMatchingFiles(const WindowsPath& directory, const HostPath& hostDirectory, const QString& folder,
                           const QStringList& masks, bool recurse);
 
     // Declared first: unloaded only after the batch is gone.
@@ -100,10 +101,10 @@ private:
     QString fDirectoryNotFlushed;
 };
 
-void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray& hostDirectory,
+void T7zOutArchive::addMatchingFiles(const WindowsPath& directory, const HostPath& hostDirectory,
                                      const QString& folder, const QStringList& masks, bool recurse)
 {
-    const QByteArray hostPrefix = host::IncludeTrailingPathDelimiter(hostDirectory);
+    const HostPath hostPrefix(host::IncludeTrailingPathDelimiter(hostDirectory.bytes()));
     for (const QString& mask : masks) {
         for (const files::FoundFile& found : filesIn(directory, hostDirectory, mask)) {
             if (!found.isRegularFile)
@@ -125,7 +126,8 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
     for (const files::FoundFile& found : filesIn(directory, hostDirectory, QStringLiteral("*"))) {
         if (found.isDirectory && isRealDirectory(found.hostPath)) {
             const QString subfolder = folder.isEmpty() ? found.name : IncludeTrailingPathDelimiter(folder) + found.name;
-            addMatchingFiles(directory + found.name + QLatin1Char('\\'), found.hostPath, subfolder, masks, true);
+            addMatchingFiles(WindowsPath(directory.text() + found.name + QLatin1Char('\\')), HostPath(found.hostPath),
+                             subfolder, masks, true);
         }
     }
 }

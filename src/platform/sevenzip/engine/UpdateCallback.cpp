@@ -34,9 +34,9 @@ void setFileTime(PROPVARIANT* value, uint64_t fileTime)
 // Opens a source for reading without blocking on a FIFO or device that took the
 // file's place since it was listed, with its status in status; -1 with errno set
 // otherwise.
-int openRegularFile(const QByteArray& path, struct stat& status)
+int openRegularFile(const HostPath& path, struct stat& status)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     int error = 0;
@@ -168,7 +168,7 @@ HRESULT UpdateCallback::stream(uint32_t index, ISequentialInStream** inStream)
     // The stream first: should making it fail, no descriptor is left open.
     ComPtr<InFileStream> source(new InFileStream(fSources, index));
     struct stat opened;
-    const QByteArray hostPath = item.hostPath();
+    const HostPath hostPath = item.hostPath();
     const int fd = openRegularFile(hostPath, opened);
     if (fd < 0) {
         const int error = errno;
@@ -178,7 +178,7 @@ HRESULT UpdateCallback::stream(uint32_t index, ISequentialInStream** inStream)
     source->adopt(fd, opened);
     if (fAfterSourceOpened) {
         try {
-            fAfterSourceOpened(hostPath);
+            fAfterSourceOpened(hostPath.bytes());
         } catch (...) {
             // a test's hook; the save goes on
         }
