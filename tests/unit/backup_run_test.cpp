@@ -562,7 +562,8 @@ TEST_F(BackupRunTest, AnArchiveThatFailsItsCheckFailsTheRun)
     EXPECT_TRUE(report.visibleWindows.contains(w("Aguarde")));
     EXPECT_EQ(outcome, roFailed);
     EXPECT_EQ(ExitCodeOf(outcome), 1);
-    EXPECT_EQ(testkit::readHostFile(earlier), "the earlier archive of the day");
+    EXPECT_EQ(testkit::sizeAndHash(testkit::readHostFile(earlier)),
+              testkit::sizeAndHash("the earlier archive of the day"));
     EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo\\firma3"))),
               (QList<QByteArray>{prefix.hostPath(archiveName).mid(prefix.hostPath(w("C:\\lumo\\firma3")).size() + 1),
                                  "notas.dbf"}));

@@ -286,7 +286,7 @@ TEST_F(ArchiveReader, FindsDamageAsTheReadBackDoes)
         const QByteArray path = damagedCopy(QStringLiteral("case%1.7z").arg(++row), c.damage);
         const QByteArray before = readHostFile(path);
         EXPECT_EQ(verdictOn(path, QStringLiteral("C:\\backup.7z")), QString::fromUtf8(c.verdict));
-        EXPECT_TRUE(readHostFile(path) == before) << "the reader changed the archive";
+        EXPECT_EQ(sizeAndHash(readHostFile(path)), sizeAndHash(before)) << "the reader changed the archive";
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(ArchiveReader, TheReadBackTellsAReadErrorFromDamage)
         ASSERT_TRUE(failing);
         EXPECT_GT(failing->reads(), afterReads);
         failing.reset();
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
     }
     EXPECT_EQ(directoryEntries(data), (QList<QByteArray>{"backup.7z", "noise.dbf", "table.dbf"}));
 }
@@ -433,8 +433,8 @@ TEST_F(ArchiveReader, ExtractsTheItemsBytesAsStored)
     EXPECT_EQ(target.opened, (QStringList{QStringLiteral("data/noise.dbf"), QStringLiteral("data/table.dbf")}));
     EXPECT_EQ(target.finished, (std::map<QString, QString>{{QStringLiteral("data/noise.dbf"), QStringLiteral("ok")},
                                                            {QStringLiteral("data/table.dbf"), QStringLiteral("ok")}}));
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/noise.dbf") == noise);
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/noise.dbf")), sizeAndHash(noise));
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
 }
 
 TEST_F(ArchiveReader, ExtractsOnlyTheChosenAndSkipsWhatTheTargetDeclines)
@@ -445,7 +445,7 @@ TEST_F(ArchiveReader, ExtractsOnlyTheChosenAndSkipsWhatTheTargetDeclines)
         RecordingTarget target([&](const ArchiveEntry& e) { return folder.open(e); });
         reader->Extract({1}, target);
         EXPECT_EQ(target.opened, QStringList{QStringLiteral("data/table.dbf")});
-        EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+        EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
     }
     {
         RecordingTarget target([&](const ArchiveEntry& e) { return e.index == 0 ? -1 : folder.open(e); });
@@ -469,7 +469,7 @@ TEST_F(ArchiveReader, ACrcErrorFailsOnlyTheDamagedItem)
     EXPECT_EQ(target.finished,
               (std::map<QString, QString>{{QStringLiteral("data/noise.dbf"), QStringLiteral("CRC error")},
                                           {QStringLiteral("data/table.dbf"), QStringLiteral("ok")}}));
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
 }
 
 TEST_F(ArchiveReader, AWriteErrorFailsItsItemAndTheNextIsStillExtracted)
@@ -485,7 +485,7 @@ TEST_F(ArchiveReader, AWriteErrorFailsItsItemAndTheNextIsStillExtracted)
     EXPECT_EQ(target.finished,
               (std::map<QString, QString>{{QStringLiteral("data/noise.dbf"), QStringLiteral("No space left on device")},
                                           {QStringLiteral("data/table.dbf"), QStringLiteral("ok")}}));
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
 }
 
 } // namespace

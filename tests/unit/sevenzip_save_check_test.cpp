@@ -66,9 +66,10 @@ bool inMemoryFileSystem(const QByteArray& path)
 
 const QString kCheckFailed = QStringLiteral("The new archive \"C:\\data\\backup.7z\" failed its check: ");
 
-class SevenZipCheck : public ::testing::Test {
-protected:
-    void SetUp() override
+// C:\data with two tables and the earlier archive of the day, and a writer of the
+// tables: a test's, or one row's of a table, so that no row sees what another left.
+struct EarlierArchive {
+    EarlierArchive()
     {
         // Random bytes do not compress: the engine stores them as they are, first in the
         // solid block (names sort), so a byte at the start of the packed data is theirs.
@@ -76,7 +77,6 @@ protected:
         prefix.writeFile(QStringLiteral("C:\\data\\table.dbf"), QByteArray(100000, 't'));
         archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
         writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-        ASSERT_EQ(writer->Batch().size(), 2u);
     }
 
     TempWinePrefix prefix;
@@ -85,13 +85,18 @@ protected:
     QByteArray archive;
 };
 
+class SevenZipCheck : public ::testing::Test, protected EarlierArchive {
+protected:
+    void SetUp() override { ASSERT_EQ(writer->Batch().size(), 2u); }
+};
+
 struct DamageCase {
     const char* what;
     std::function<void(int fd)> damage;
     const char* failure; // after "failed its check: "
 };
 
-TEST_F(SevenZipCheck, RefusesADamagedArchiveAndKeepsTheEarlierOne)
+TEST(SevenZipCheckDamage, RefusesADamagedArchiveAndKeepsTheEarlierOne)
 {
     const DamageCase cases[] = {
         {"a byte of the packed data", [](int fd) { flipByte(fd, 32 + 1000); }, "data/noise.dbf: CRC error"},
@@ -104,11 +109,13 @@ TEST_F(SevenZipCheck, RefusesADamagedArchiveAndKeepsTheEarlierOne)
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const ScopedHook damage(hooks.beforeCheck, c.damage);
-        EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
+        EarlierArchive row;
+        ASSERT_EQ(row.writer->Batch().size(), 2u);
+        row.hooks.beforeCheck = c.damage;
+        EXPECT_EQ(saveError(*row.writer, QStringLiteral("C:\\data\\backup.7z")),
                   kCheckFailed + QLatin1String(c.failure));
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
-        EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))),
+        EXPECT_EQ(sizeAndHash(readHostFile(row.archive)), sizeAndHash("the earlier archive"));
+        EXPECT_EQ(directoryEntries(row.prefix.hostPath(QStringLiteral("C:\\data"))),
                   (QList<QByteArray>{"backup.7z", "noise.dbf", "table.dbf"}));
     }
 }
@@ -166,7 +173,7 @@ TEST_F(SevenZipCheck, RefusesAnArchiveThatDoesNotHoldWhatWasRead)
         const ScopedHook replace(hooks.beforeCheck, [&](int fd) { substitute.writeOver(fd); });
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
                   kCheckFailed + QLatin1String(c.failure));
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
     }
     EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))),
               (QList<QByteArray>{"backup.7z", "noise.dbf", "table.dbf"}));
@@ -324,7 +331,7 @@ TEST(SevenZipChangedSources, AFileThatKeepsGrowingDoesNotKeepTheSaveGoing)
     EXPECT_EQ(items[0].value(QStringLiteral("Size")), QString::number(initial.size()));
     const QByteArray out = prefix.root() + "/extracted";
     ASSERT_TRUE(extractArchive(prefix.hostPath(QStringLiteral("C:\\backup.7z")), out).succeeded());
-    EXPECT_TRUE(readHostFile(out + "/data/log.dbf") == initial);
+    EXPECT_EQ(sizeAndHash(readHostFile(out + "/data/log.dbf")), sizeAndHash(initial));
 }
 
 // ---- the temporary, however the save ends ----
@@ -389,7 +396,7 @@ protected:
 
     void expectUntouched()
     {
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
         EXPECT_EQ(directoryEntries(directory), (QList<QByteArray>{"a.dbf", "b.dbf", "backup.7z"}));
     }
 
@@ -495,7 +502,7 @@ TEST_F(SevenZipTemporary, AfterSigkillTheNextSaveLeavesNoTemporary)
         const int status = saveInChild(namedOnly, [] { ::raise(SIGKILL); });
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit status " << status;
         EXPECT_EQ(temporariesIn(directory).size(), namedOnly ? 1 : 0);
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
     }
     writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     EXPECT_EQ(directoryEntries(directory), (QList<QByteArray>{"a.dbf", "b.dbf", "backup.7z"}));

@@ -94,7 +94,7 @@ TEST_F(SevenZipWriter, StoresPathsPropertiesAndContentsOfEveryItem)
     const QByteArray out = prefix.root() + "/extracted";
     ASSERT_TRUE(extractArchive(archive, out).succeeded());
     EXPECT_EQ(readHostFile(out + "/lumo/a.dbf"), "table a");
-    EXPECT_EQ(readHostFile(out + "/lumo/firma3/b.dbf"), QByteArray(300000, 'b'));
+    EXPECT_EQ(sizeAndHash(readHostFile(out + "/lumo/firma3/b.dbf")), sizeAndHash(QByteArray(300000, 'b')));
     EXPECT_EQ(readHostFile(out + "/lumo/firma3/nfe/n.xml"), "<nfe/>");
     EXPECT_EQ(readHostFile(out + "/lumo/firma3/nfe/empty.xml"), "");
     struct stat status;
@@ -225,7 +225,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
         EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))), expectedEntries);
     }
     QByteArray archive;
