@@ -366,6 +366,21 @@ std::string sizeAndHash(const QByteArray& bytes)
         .toStdString();
 }
 
+EarlierArchive::EarlierArchive(const std::vector<std::pair<QString, QByteArray>>& tables, bool namedTemporaryOnly)
+{
+    directory = prefix.makeDirectory(QStringLiteral("C:\\data"));
+    for (const auto& [name, contents] : tables)
+        prefix.writeFile(QStringLiteral("C:\\data\\") + name, contents);
+    archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
+    writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks(namedTemporaryOnly));
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+}
+
+QString EarlierArchive::save()
+{
+    return saveError(*writer, QStringLiteral("C:\\data\\backup.7z"));
+}
+
 sevenzip::SaveHooks TestHooks::hooks(bool namedTemporaryOnly)
 {
     sevenzip::SaveHooks hooks;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -152,6 +154,25 @@ public:
     std::function<void(const QByteArray& hostPath)> afterSourceOpened;
     // The steps the saves reached, in order.
     std::vector<sevenzip::SaveStep> steps;
+};
+
+// A company folder C:\data in a prefix of its own with the given tables and "the earlier
+// archive" C:\data\backup.7z, and a writer (made with hooks, named temporaries only if
+// asked) holding the tables: the start of every test of a save that must keep what was
+// there. One per test, or per row of a table.
+class EarlierArchive {
+public:
+    explicit EarlierArchive(const std::vector<std::pair<QString, QByteArray>>& tables, bool namedTemporaryOnly = false);
+    EarlierArchive(const EarlierArchive&) = delete;
+    EarlierArchive& operator=(const EarlierArchive&) = delete;
+
+    QString save(); // saveError of writer into C:\data\backup.7z
+
+    TempWinePrefix prefix;
+    TestHooks hooks;
+    std::shared_ptr<I7zOutArchive> writer;
+    QByteArray directory; // C:\data's host path
+    QByteArray archive;   // its backup.7z's
 };
 
 // Sets one of a TestHooks' functions for its own lifetime.

@@ -129,16 +129,12 @@ namespace {
 
 // A company folder with two tables and an earlier archive, and a writer of its tables;
 // the shim watches the folder while it lives.
-class WatchedSave {
+class WatchedSave : public EarlierArchive {
 public:
     explicit WatchedSave(bool namedTemporaryOnly, const QString& failing = {})
+        : EarlierArchive({{QStringLiteral("a.dbf"), randomBytes(100000, 1)}, {QStringLiteral("b.dbf"), "b"}},
+                         namedTemporaryOnly)
     {
-        prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), randomBytes(100000, 1));
-        prefix.writeFile(QStringLiteral("C:\\data\\b.dbf"), "b");
-        archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-        directory = prefix.hostPath(QStringLiteral("C:\\data"));
-        writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks(namedTemporaryOnly));
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
         const std::lock_guard lock(gWatch.mutex);
         gWatch.directory = resolvedPath(directory + "/.");
         gWatch.directory.chop(2);
@@ -155,18 +151,11 @@ public:
     WatchedSave(const WatchedSave&) = delete;
     WatchedSave& operator=(const WatchedSave&) = delete;
 
-    QString save() { return saveError(*writer, QStringLiteral("C:\\data\\backup.7z")); }
     QStringList calls() const
     {
         const std::lock_guard lock(gWatch.mutex);
         return gWatch.calls;
     }
-
-    TempWinePrefix prefix;
-    TestHooks hooks;
-    std::shared_ptr<I7zOutArchive> writer;
-    QByteArray directory;
-    QByteArray archive;
 };
 
 TEST(SevenZipDurability, DataIsFlushedBeforeItTakesTheNameAndTheDirectoryAfter)

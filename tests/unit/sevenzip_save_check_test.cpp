@@ -66,27 +66,16 @@ bool inMemoryFileSystem(const QByteArray& path)
 
 const QString kCheckFailed = QStringLiteral("The new archive \"C:\\data\\backup.7z\" failed its check: ");
 
-// C:\data with two tables and the earlier archive of the day, and a writer of the
-// tables: a test's, or one row's of a table, so that no row sees what another left.
-struct EarlierArchive {
-    EarlierArchive()
-    {
-        // Random bytes do not compress: the engine stores them as they are, first in the
-        // solid block (names sort), so a byte at the start of the packed data is theirs.
-        prefix.writeFile(QStringLiteral("C:\\data\\noise.dbf"), randomBytes(200000, 1));
-        prefix.writeFile(QStringLiteral("C:\\data\\table.dbf"), QByteArray(100000, 't'));
-        archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-    }
-
-    TempWinePrefix prefix;
-    TestHooks hooks;
-    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
-    QByteArray archive;
-};
+// Random bytes do not compress: the engine stores them as they are, first in the solid
+// block (names sort), so a byte at the start of the packed data is theirs.
+std::vector<std::pair<QString, QByteArray>> noiseAndTable()
+{
+    return {{QStringLiteral("noise.dbf"), randomBytes(200000, 1)}, {QStringLiteral("table.dbf"), QByteArray(100000, 't')}};
+}
 
 class SevenZipCheck : public ::testing::Test, protected EarlierArchive {
 protected:
+    SevenZipCheck() : EarlierArchive(noiseAndTable()) {}
     void SetUp() override { ASSERT_EQ(writer->Batch().size(), 2u); }
 };
 
@@ -109,7 +98,7 @@ TEST(SevenZipCheckDamage, RefusesADamagedArchiveAndKeepsTheEarlierOne)
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EarlierArchive row;
+        EarlierArchive row(noiseAndTable());
         ASSERT_EQ(row.writer->Batch().size(), 2u);
         row.hooks.beforeCheck = c.damage;
         EXPECT_EQ(saveError(*row.writer, QStringLiteral("C:\\data\\backup.7z")),
@@ -346,17 +335,12 @@ QList<QByteArray> temporariesIn(const QByteArray& directory)
     return found;
 }
 
-class SevenZipTemporary : public ::testing::Test {
+class SevenZipTemporary : public ::testing::Test, protected EarlierArchive {
 protected:
-    void SetUp() override
+    SevenZipTemporary() : EarlierArchive({{QStringLiteral("a.dbf"), "a"}, {QStringLiteral("b.dbf"), randomBytes(100000, 6)}})
     {
-        directory = prefix.makeDirectory(QStringLiteral("C:\\data"));
-        prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "a");
-        prefix.writeFile(QStringLiteral("C:\\data\\b.dbf"), randomBytes(100000, 6));
-        archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-        ASSERT_EQ(writer->Batch().size(), 2u);
     }
+    void SetUp() override { ASSERT_EQ(writer->Batch().size(), 2u); }
 
     // Saves in a child process whose save stops between write and check to run
     // whileWritten (in the child); returns the child's wait status. Exit code 90 + n:
@@ -400,11 +384,6 @@ protected:
         EXPECT_EQ(directoryEntries(directory), (QList<QByteArray>{"a.dbf", "b.dbf", "backup.7z"}));
     }
 
-    TempWinePrefix prefix;
-    TestHooks hooks;
-    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
-    QByteArray directory;
-    QByteArray archive;
 };
 
 // The program ends as the signal ends it, and the named temporary goes with it; an
