@@ -443,7 +443,7 @@ TEST(ReplacementFiles, ADroppedReplacementLeavesNothingAndACommittedOneTakesTheP
             const QByteArray target = folder + "/backup.7z";
             testkit::writeHostFile(target, "the earlier archive");
             {
-                ReplacementFile file(target, QStringLiteral("C:\\backup.7z"), {.namedOnly = namedOnly});
+                ReplacementFile file(HostPath(target), QStringLiteral("C:\\backup.7z"), {.namedOnly = namedOnly});
                 ASSERT_EQ(::write(file.fd(), "the new one", 11), 11);
                 if (namedOnly) {
                     EXPECT_EQ(testkit::directoryEntries(folder).size(), 2) << "no named temporary beside the target";

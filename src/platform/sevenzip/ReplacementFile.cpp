@@ -227,8 +227,8 @@ void restoreFileSizeSignal() noexcept
 
 } // namespace
 
-ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, TemporaryOptions options)
-    : fTarget(hostTarget), fDirectory(host::ExtractFileDir(hostTarget)), fDisplayPath(displayPath)
+ReplacementFile::ReplacementFile(const HostPath& hostTarget, const QString& displayPath, TemporaryOptions options)
+    : fTarget(hostTarget.bytes()), fDirectory(host::ExtractFileDir(hostTarget.bytes())), fDisplayPath(displayPath)
 {
     struct stat target;
     if (::stat(fTarget.constData(), &target) == 0 && S_ISDIR(target.st_mode))

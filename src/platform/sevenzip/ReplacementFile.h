@@ -12,6 +12,7 @@
 //
 // While it is written, SIGXFSZ is ignored (where it has its default action): a write
 // beyond the file size limit fails with EFBIG instead of ending the program.
+#include "platform/files/PathForms.h"
 #include <QByteArray>
 #include <QString>
 
@@ -39,7 +40,7 @@ public:
     // Creates the temporary file in hostTarget's directory, first removing temporaries
     // of hostTarget there whose writers are gone (see TemporaryOptions). Errors read
     // "Cannot create file "<displayPath>". <system message>".
-    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, TemporaryOptions options = {});
+    ReplacementFile(const HostPath& hostTarget, const QString& displayPath, TemporaryOptions options = {});
     ~ReplacementFile(); // unless committed, closes and removes the temporary file
 
     ReplacementFile(const ReplacementFile&) = delete;

@@ -150,7 +150,7 @@ RestoredFile::RestoredFile(RestoreDirectory& directory, const QByteArray& name, 
             raiseCannotCreateFile(displayPath, EISDIR);
     }
     fFile = std::make_unique<ReplacementFile>(
-        directory.pathOf(name), displayPath,
+        HostPath(directory.pathOf(name)), displayPath,
         TemporaryOptions{.removeStale = directory.firstTemporary(), .namedOnly = directory.namedTemporaries()});
 }
 

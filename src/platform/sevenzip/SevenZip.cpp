@@ -160,7 +160,7 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
     const std::optional<QByteArray> hostPath = files::hostPathOf(fileName);
     if (!hostPath)
         raiseCannotCreateFile(fileName, ENOENT); // a drive without a link
-    ReplacementFile file(*hostPath, fileName, {.namedOnly = fHooks.namedTemporaryOnly});
+    ReplacementFile file(HostPath(*hostPath), fileName, {.namedOnly = fHooks.namedTemporaryOnly});
     const auto reached = [this](SaveStep step, int fd) {
         if (fHooks.afterStep)
             fHooks.afterStep(step, fd);
