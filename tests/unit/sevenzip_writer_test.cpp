@@ -213,22 +213,15 @@ TEST_F(SevenZipWriter, ReportsAnArchiveThatCannotBeCreated)
 }
 
 // Every failing save leaves an earlier archive as it was and no temporary file.
-class SevenZipFailingSave : public SevenZipWriter {
+class SevenZipFailingSave : public ::testing::Test, protected EarlierArchive {
 protected:
-    void SetUp() override
-    {
-        prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "a");
-        prefix.writeFile(QStringLiteral("C:\\data\\b.dbf"), "b");
-        archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-        ASSERT_EQ(writer->Batch().size(), 2u);
-    }
+    SevenZipFailingSave() : EarlierArchive({{QStringLiteral("a.dbf"), "a"}, {QStringLiteral("b.dbf"), "b"}}) {}
+    void SetUp() override { ASSERT_EQ(writer->Batch().size(), 2u); }
     void TearDown() override
     {
         EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
         EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))), expectedEntries);
     }
-    QByteArray archive;
     QList<QByteArray> expectedEntries{"a.dbf", "b.dbf", "backup.7z"};
 };
 
