@@ -11,7 +11,6 @@
 // flush and rename.
 #include "Unit1.h"
 #include "platform/files/WinPath.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 
@@ -78,10 +77,42 @@ uint64_t bytesOf(const std::vector<BatchItem>& batch)
     return total;
 }
 
+// How long the steps of a save took, in wall seconds, and the process's CPU seconds
+// (all threads) during the engine's writing and the read-back check: taken at each
+// step the save reports.
+struct StepTimes {
+    double write = 0, flush = 0, check = 0, commit = 0, writeCpu = 0, checkCpu = 0;
+    std::chrono::steady_clock::time_point lap;
+    double cpuLap = 0;
+
+    void start()
+    {
+        lap = std::chrono::steady_clock::now();
+        cpuLap = cpuSeconds();
+    }
+    sevenzip::SaveHooks hooks()
+    {
+        sevenzip::SaveHooks hooks;
+        hooks.afterStep = [this](sevenzip::SaveStep step, int) {
+            const double wall = secondsSince(lap);
+            const double cpu = cpuSeconds() - cpuLap;
+            switch (step) {
+            case sevenzip::SaveStep::written: write = wall, writeCpu = cpu; break;
+            case sevenzip::SaveStep::flushed: flush = wall; break;
+            case sevenzip::SaveStep::checked: check = wall, checkCpu = cpu; break;
+            case sevenzip::SaveStep::placed: commit = wall; break;
+            }
+            start();
+        };
+        return hooks;
+    }
+};
+
 int save(const QString& company, const QString& archive)
 {
+    StepTimes steps;
     auto start = std::chrono::steady_clock::now();
-    auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    auto writer = CreateArchiveWriter(CLSID_CFormat7z, steps.hooks());
     const double load = secondsSince(start);
 
     start = std::chrono::steady_clock::now();
@@ -92,10 +123,10 @@ int save(const QString& company, const QString& archive)
 
     start = std::chrono::steady_clock::now();
     const double cpuBeforeSave = cpuSeconds();
+    steps.start();
     writer->SaveArchive(archive);
     const double saveSeconds = secondsSince(start);
     const double saveCpu = cpuSeconds() - cpuBeforeSave;
-    const sevenzip::seams::SaveTimes steps = sevenzip::seams::lastSaveTimes();
 
     std::printf("mode=save items=%zu bytes=%llu load_s=%.6f list_s=%.6f list_cpu_s=%.6f save_s=%.3f save_cpu_s=%.3f "
                 "write_s=%.3f write_cpu_s=%.3f flush_s=%.3f check_s=%.3f check_cpu_s=%.3f commit_s=%.3f peak_rss_kb=%ld\n",

@@ -1,3 +1,4 @@
+// The company's backup plan: the argument's values, the two product layouts, the archive's name.
 #include "BackupPlan.h"
 
 #include "TextUtils.h"

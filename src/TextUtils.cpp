@@ -1,3 +1,4 @@
+// General text routines.
 #include "TextUtils.h"
 
 QString ReplaceChar(const QString& text, const QString& character, const QString& replacement)

@@ -1,3 +1,4 @@
+// The backup form and the backup run it starts.
 #include "Unit1.h"
 
 #include "platform/vcl/Dialogs.h"
@@ -17,20 +18,20 @@ int ExitCodeOf(TRunOutcome outcome)
     return 1;
 }
 
-TfrmBackup::TfrmBackup(QObject* Owner) : TForm(Owner, QStringLiteral(":/forms/Unit1.form")) {}
-
-void TfrmBackup::FormCreate(QObject* /*Sender*/)
+std::shared_ptr<I7zOutArchive> NewBackupWriter()
 {
-    Outcome = roFailed;
-    const QString argument = ParamStr(1);
+    return CreateArchiveWriter(CLSID_CFormat7z);
+}
+
+TRunOutcome RunBackup(const QString& argument, const std::function<std::shared_ptr<I7zOutArchive>()>& newWriter)
+{
     if (argument.isEmpty()) {
-        Outcome = roNoDirectory;
         ShowInformation(QStringLiteral("Favor informar o diretório"));
-        return;
+        return roNoDirectory;
     }
     const TBackupArgument values = BackupArgumentOf(WindowsFormOfArgument(argument));
 
-    std::shared_ptr<I7zOutArchive> archive = CreateArchiveWriter(CLSID_CFormat7z);
+    std::shared_ptr<I7zOutArchive> archive = newWriter();
     BackupArchive = archive;
     ShowWaitWindow(QStringLiteral("Realizando Backup"), true);
     AddBackupPlan(*archive, values);
@@ -49,7 +50,15 @@ void TfrmBackup::FormCreate(QObject* /*Sender*/)
     ShowInformation(QStringLiteral("Fim da Compressão"));
     ShowWaitWindow(QString());
     BackupArchive = nullptr;
-    Outcome = warnings.isEmpty() ? roSucceeded : roSucceededWithWarnings;
+    return warnings.isEmpty() ? roSucceeded : roSucceededWithWarnings;
+}
+
+TfrmBackup::TfrmBackup(QObject* Owner) : TForm(Owner, QStringLiteral(":/forms/Unit1.form")) {}
+
+void TfrmBackup::FormCreate(QObject* /*Sender*/)
+{
+    Outcome = roFailed;
+    Outcome = RunBackup(ParamStr(1));
 }
 
 void TfrmBackup::FormShow(QObject* /*Sender*/)

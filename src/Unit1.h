@@ -6,6 +6,7 @@
 #include "platform/controls/TabControl.h"
 #include "platform/vcl/Forms.h"
 #include <QString>
+#include <functional>
 #include <memory>
 
 // How the run ended, and the program's exit code for it: 0 done, 1 failed, 2 no
@@ -13,6 +14,17 @@
 // was read, the archive's directory could not be flushed to the disk).
 enum TRunOutcome { roFailed, roSucceeded, roNoDirectory, roSucceededWithWarnings };
 int ExitCodeOf(TRunOutcome outcome);
+
+// The run's archive writer: the 7z format's, over the engine library.
+std::shared_ptr<I7zOutArchive> NewBackupWriter();
+
+// The backup run of the company directory named by argument (Windows or host form): the
+// files of its product layout, collected into one dated 7z archive in it while the wait
+// window shows, and a message when it is done. Returns how it ended; a failure is raised
+// as an exception, with the wait window left open. newWriter makes the writer (a test
+// gives one with its hooks).
+TRunOutcome RunBackup(const QString& argument,
+                      const std::function<std::shared_ptr<I7zOutArchive>()>& newWriter = NewBackupWriter);
 
 class TfrmBackup : public TForm {
     Q_OBJECT
@@ -30,6 +42,7 @@ public:
     TRunOutcome Outcome = roFailed;
 
 public slots:
+    // Runs the backup of the program's argument.
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
 };

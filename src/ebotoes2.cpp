@@ -1,3 +1,4 @@
+// The kind button: glyph, caption, hint and spacing chosen by its kind.
 #include "ebotoes2.h"
 #include "platform/vcl/Resources.h"
 #include <array>

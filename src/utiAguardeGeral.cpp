@@ -1,3 +1,4 @@
+// The wait window and the version-text routines.
 #include "utiAguardeGeral.h"
 
 #include "platform/sysutils/SysUtils.h"

@@ -1,3 +1,4 @@
+// Proving an archive already on disk, as the backup proves the one it writes.
 #include "archives/ArchiveProof.h"
 #include "platform/sevenzip/ArchiveReader.h"
 

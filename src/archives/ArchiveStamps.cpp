@@ -1,3 +1,4 @@
+// The date an archive's name carries, read in the current locale's short date pattern.
 #include "archives/ArchiveStamps.h"
 #include "BackupPlan.h"
 

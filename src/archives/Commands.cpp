@@ -1,3 +1,4 @@
+// The archives program's commands: their names, usages and options, parsed from the command line.
 #include "archives/Commands.h"
 #include "platform/sysutils/TraceLine.h"
 #include <QDate>

@@ -1,3 +1,4 @@
+// A company given as the backup's argument, and the archives the backup left in its directory.
 #include "archives/Company.h"
 #include "platform/files/DirectoryReader.h"
 #include "platform/files/SystemError.h"

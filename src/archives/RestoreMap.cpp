@@ -1,3 +1,4 @@
+// Where an archive's item goes back to, through the company's plan.
 #include "archives/RestoreMap.h"
 #include "platform/files/FileSearch.h"
 #include "platform/sevenzip/MaskList.h"

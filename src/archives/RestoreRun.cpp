@@ -1,3 +1,4 @@
+// One restore: the items chosen, the file each becomes, and how each ended.
 #include "archives/RestoreRun.h"
 #include "archives/Commands.h"
 #include "platform/files/SystemError.h"

@@ -1,3 +1,4 @@
+// Which archives a retention policy keeps (restic's keep-daily/weekly/monthly rules).
 #include "archives/Retention.h"
 #include <algorithm>
 #include <functional>

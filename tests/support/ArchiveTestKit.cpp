@@ -1,7 +1,7 @@
 #include "support/ArchiveTestKit.h"
 #include "platform/sevenzip/SevenZip.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sysutils/SysUtils.h"
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -358,14 +358,43 @@ QString saveError(I7zOutArchive& writer, const QString& fileName)
     return QStringLiteral("(no error)");
 }
 
-ScopedBeforeCheck::ScopedBeforeCheck(std::function<void(int fd)> hook)
+std::string sizeAndHash(const QByteArray& bytes)
 {
-    sevenzip::seams::setBeforeCheck(std::move(hook));
+    return QStringLiteral("%1 bytes, SHA-256 %2")
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))
+        .toStdString();
 }
 
-ScopedBeforeCheck::~ScopedBeforeCheck()
+EarlierArchive::EarlierArchive(const std::vector<std::pair<QString, QByteArray>>& tables, bool namedTemporaryOnly)
 {
-    sevenzip::seams::setBeforeCheck({});
+    directory = prefix.makeDirectory(QStringLiteral("C:\\data"));
+    for (const auto& [name, contents] : tables)
+        prefix.writeFile(QStringLiteral("C:\\data\\") + name, contents);
+    archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
+    writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks(namedTemporaryOnly));
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+}
+
+QString EarlierArchive::save()
+{
+    return saveError(*writer, QStringLiteral("C:\\data\\backup.7z"));
+}
+
+sevenzip::SaveHooks TestHooks::hooks(bool namedTemporaryOnly)
+{
+    sevenzip::SaveHooks hooks;
+    hooks.afterStep = [this](sevenzip::SaveStep step, int fd) {
+        steps.push_back(step);
+        if (step == sevenzip::SaveStep::flushed && beforeCheck)
+            beforeCheck(fd);
+    };
+    hooks.afterSourceOpened = [this](const QByteArray& hostPath) {
+        if (afterSourceOpened)
+            afterSourceOpened(hostPath);
+    };
+    hooks.namedTemporaryOnly = namedTemporaryOnly;
+    return hooks;
 }
 
 } // namespace testkit

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests that write archives and read them back with the real tools:
 // a throw-away Wine prefix, running 7z and bsdtar, parsing `7z l -slt`.
+#include "platform/sevenzip/SaveHooks.h"
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -8,7 +9,11 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <ostream>
 #include <sys/types.h>
 #include <vector>
@@ -126,16 +131,61 @@ QByteArray randomBytes(qsizetype size, unsigned seed);
 // Damages a file open at fd: the byte at offset, changed in place.
 void flipByte(int fd, off_t offset);
 
+// "<size> bytes, SHA-256 <hex>": what a failed comparison of two files' contents
+// prints in place of the bytes themselves.
+std::string sizeAndHash(const QByteArray& bytes);
+
 // A FILETIME as `7z l -slt` writes it under TZ=UTC: "2021-03-04 05:06:07.1234567".
 QString sevenZipTimeText(uint64_t fileTime);
 
-// The save's hook before its read-back check (SaveSeams.h), set while it lives.
-class ScopedBeforeCheck {
+// A writer's save hooks that a test sets and clears between saves: the writer is made
+// with hooks(), which call these as they stand at each call. Outlives the writer.
+class TestHooks {
 public:
-    explicit ScopedBeforeCheck(std::function<void(int fd)> hook);
-    ~ScopedBeforeCheck();
-    ScopedBeforeCheck(const ScopedBeforeCheck&) = delete;
-    ScopedBeforeCheck& operator=(const ScopedBeforeCheck&) = delete;
+    TestHooks() = default;
+    TestHooks(const TestHooks&) = delete;
+    TestHooks& operator=(const TestHooks&) = delete;
+
+    sevenzip::SaveHooks hooks(bool namedTemporaryOnly = false);
+
+    // With the temporary's descriptor, once flushed and before the check reads it back.
+    std::function<void(int fd)> beforeCheck;
+    // SaveHooks::afterSourceOpened.
+    std::function<void(const QByteArray& hostPath)> afterSourceOpened;
+    // The steps the saves reached, in order.
+    std::vector<sevenzip::SaveStep> steps;
+};
+
+// A company folder C:\data in a prefix of its own with the given tables and "the earlier
+// archive" C:\data\backup.7z, and a writer (made with hooks, named temporaries only if
+// asked) holding the tables: the start of every test of a save that must keep what was
+// there. One per test, or per row of a table.
+class EarlierArchive {
+public:
+    explicit EarlierArchive(const std::vector<std::pair<QString, QByteArray>>& tables, bool namedTemporaryOnly = false);
+    EarlierArchive(const EarlierArchive&) = delete;
+    EarlierArchive& operator=(const EarlierArchive&) = delete;
+
+    QString save(); // saveError of writer into C:\data\backup.7z
+
+    TempWinePrefix prefix;
+    TestHooks hooks;
+    std::shared_ptr<I7zOutArchive> writer;
+    QByteArray directory; // C:\data's host path
+    QByteArray archive;   // its backup.7z's
+};
+
+// Sets one of a TestHooks' functions for its own lifetime.
+template <class Hook>
+class ScopedHook {
+public:
+    ScopedHook(Hook& slot, std::type_identity_t<Hook> hook) : fSlot(slot) { fSlot = std::move(hook); }
+    ~ScopedHook() { fSlot = {}; }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
+
+private:
+    Hook& fSlot;
 };
 
 } // namespace testkit

@@ -1,6 +1,5 @@
 #include "Unit1.h"
 #include "platform/files/WinPath.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/vcl/Application.h"
 #include "support/ArchiveTestKit.h"
 #include "support/DialogAnswerer.h"
@@ -145,6 +144,7 @@ TEST(BackupArgumentOf, TakesDriveCompanyAndLayout)
         {"C:\\lumo\\firma12", "C:", "12", plLumo},        // all the digits that end it
         {"C:\\tandel\\firma007", "C:", "007", plTandel},
         {"C:\\lumo\\firma3b", "C:", "b", plLumo},         // no digit at the end: the last character
+        {"C:\\lumo\\firma1\xd9\xa3", "C:", "\xd9\xa3", plLumo},  // an Arabic-Indic 3 is no digit here
         {"C:\\lumo\\matriz", "C:", "z", plLumo},
         {"C:\\lumo", "C:", "o", plLumo},
         {"C:\\empresas\\42", "C:", "42", plTandel},
@@ -304,6 +304,22 @@ protected:
         trace = testkit::traceLines(captured.text());
     }
 
+    // The run alone, as the form's create handler runs it and reports its error, with
+    // the writer's save hooks: its outcome in outcome.
+    void run(const QString& argument, sevenzip::SaveHooks hooks)
+    {
+        SetCommandLine({QStringLiteral("backup-automatico"), argument});
+        testkit::StderrCapture captured;
+        dayBefore = QDateTime::currentDateTime();
+        outcome = roFailed;
+        Vcl::RunHandled([&] {
+            outcome = RunBackup(argument, [&] { return CreateArchiveWriter(CLSID_CFormat7z, hooks); });
+        });
+        stateAfterCreate = {BackupArchive != nullptr, WaitWindow() != nullptr};
+        dayAfter = QDateTime::currentDateTime();
+        trace = testkit::traceLines(captured.text());
+    }
+
     // The archive the run writes into directory today (the day may turn during the run).
     QByteArray archiveIn(const QString& directory) const
     {
@@ -342,6 +358,7 @@ protected:
     testkit::DialogAnswerer answerer;
     QStringList trace;
     QDateTime dayBefore, dayAfter;
+    TRunOutcome outcome = roFailed; // run()'s
     struct { bool writerHeld; bool waitWindowOpen; } stateAfterCreate{};
 };
 
@@ -380,29 +397,24 @@ TEST_F(BackupRunTest, ATableChangedWhileReadIsNamedAndTheRunEndsWithThree)
     prefix.writeFile(w("C:\\lumo\\a.dbf"), "shared table");
     prefix.writeFile(w("C:\\lumo\\firma3\\notas.dbf"), QByteArray(200000, 'n'));
     prefix.writeFile(w("C:\\lumo\\firma3\\itens.dbf"), "items");
-    struct WriteWhileRead {
-        WriteWhileRead()
-        {
-            sevenzip::seams::setAfterSourceOpened([](const QByteArray& path) {
-                if (path.endsWith("/notas.dbf")) {
-                    QFile table(QFile::decodeName(path));
-                    if (table.open(QIODevice::Append))
-                        table.write("a record more");
-                }
-            });
+    sevenzip::SaveHooks writeWhileRead;
+    writeWhileRead.afterSourceOpened = [](const QByteArray& path) {
+        if (path.endsWith("/notas.dbf")) {
+            QFile table(QFile::decodeName(path));
+            if (table.open(QIODevice::Append))
+                table.write("a record more");
         }
-        ~WriteWhileRead() { sevenzip::seams::setAfterSourceOpened({}); }
-    } writeWhileRead;
+    };
 
-    start({w("C:\\lumo\\firma3")});
+    run(w("C:\\lumo\\firma3"), writeWhileRead);
 
     EXPECT_EQ(trace, (QStringList{w("warning: \"C:\\lumo\\firma3\\notas.dbf\" changed while it was read; its copy may "
                                     "be inconsistent"),
                                   w("information: Fim da Compressão")}));
     ASSERT_EQ(answerer.seen.size(), 1u);
     EXPECT_EQ(answerer.seen[0].text, w("Fim da Compressão"));
-    EXPECT_EQ(frmBackup->Outcome, roSucceededWithWarnings);
-    EXPECT_EQ(ExitCodeOf(frmBackup->Outcome), 3);
+    EXPECT_EQ(outcome, roSucceededWithWarnings);
+    EXPECT_EQ(ExitCodeOf(outcome), 3);
     EXPECT_FALSE(stateAfterCreate.writerHeld);
     EXPECT_FALSE(stateAfterCreate.waitWindowOpen);
 
@@ -531,31 +543,27 @@ TEST_F(BackupRunTest, AnArchiveThatFailsItsCheckFailsTheRun)
     prefix.writeFile(w("C:\\lumo\\firma3\\notas.dbf"), QByteArray(50000, 'n'));
     const QString archiveName = ArchiveName(w("C:\\lumo\\firma3"), DateStamp(QDateTime::currentDateTime()));
     const QByteArray earlier = prefix.writeFile(archiveName, "the earlier archive of the day");
-    struct DamageBeforeCheck {
-        DamageBeforeCheck()
-        {
-            sevenzip::seams::setBeforeCheck([](int fd) {
-                const off_t headerByte = ::lseek(fd, 0, SEEK_END) - 8;
-                char byte = 0;
-                if (::pread(fd, &byte, 1, headerByte) == 1) {
-                    byte = char(byte ^ 0x55);
-                    (void)!::pwrite(fd, &byte, 1, headerByte);
-                }
-            });
+    testkit::TestHooks damage;
+    damage.beforeCheck = [](int fd) {
+        const off_t headerByte = ::lseek(fd, 0, SEEK_END) - 8;
+        char byte = 0;
+        if (::pread(fd, &byte, 1, headerByte) == 1) {
+            byte = char(byte ^ 0x55);
+            (void)!::pwrite(fd, &byte, 1, headerByte);
         }
-        ~DamageBeforeCheck() { sevenzip::seams::setBeforeCheck({}); }
-    } damage;
+    };
 
-    start({w("C:\\lumo\\firma3")});
+    run(w("C:\\lumo\\firma3"), damage.hooks());
 
     ASSERT_EQ(answerer.seen.size(), 1u);
     const testkit::SeenBox& report = answerer.seen[0];
     EXPECT_EQ(report.icon, QMessageBox::Critical);
     EXPECT_EQ(report.text, w("The new archive \"%1\" failed its check: headers error.").arg(archiveName));
     EXPECT_TRUE(report.visibleWindows.contains(w("Aguarde")));
-    EXPECT_EQ(frmBackup->Outcome, roFailed);
-    EXPECT_EQ(ExitCodeOf(frmBackup->Outcome), 1);
-    EXPECT_EQ(testkit::readHostFile(earlier), "the earlier archive of the day");
+    EXPECT_EQ(outcome, roFailed);
+    EXPECT_EQ(ExitCodeOf(outcome), 1);
+    EXPECT_EQ(testkit::sizeAndHash(testkit::readHostFile(earlier)),
+              testkit::sizeAndHash("the earlier archive of the day"));
     EXPECT_EQ(testkit::directoryEntries(prefix.hostPath(w("C:\\lumo\\firma3"))),
               (QList<QByteArray>{prefix.hostPath(archiveName).mid(prefix.hostPath(w("C:\\lumo\\firma3")).size() + 1),
                                  "notas.dbf"}));

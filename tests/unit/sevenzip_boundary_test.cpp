@@ -58,31 +58,14 @@ QString engineError(HRESULT result)
     return QStringLiteral("(no error)");
 }
 
-TEST(EngineBoundary, AResultCodeIsNeverReadAsAnErrnoValue)
-{
-    const struct {
-        HRESULT code;
-        QString message;
-    } cases[] = {
-        {S_FALSE, QStringLiteral("The 7-Zip engine failed with code 0x00000001")}, // not "Operation not permitted"
-        {2, QStringLiteral("The 7-Zip engine failed with code 0x00000002")},
-        {E_FAIL, QStringLiteral("Unspecified error")},
-        {E_OUTOFMEMORY, QStringLiteral("Not enough memory resources are available to complete this operation")},
-        {hresultOfErrno(ENOSPC), QString::fromLocal8Bit(std::strerror(ENOSPC))},
-        {static_cast<HRESULT>(0x80070005u), QStringLiteral("The 7-Zip engine failed with code 0x80070005")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(engineError(c.code), c.message);
-    }
-}
-
 // The engine's codes are read apart from the operating system's numbers: a positive
-// result code (S_FALSE) is no errno value.
-TEST(EngineBoundary, TextsOfResultCodes)
+// result code (S_FALSE) is no errno value. Each code's text, and the error the save
+// raises with it: the text, or the code itself where there is none.
+TEST(EngineBoundary, TextsOfResultCodesAndTheErrorsRaisedWithThem)
 {
     const QString noEntry = QString::fromLocal8Bit(strerror(ENOENT));
     ASSERT_FALSE(noEntry.isEmpty());
+    ASSERT_EQ(uint32_t(hresultOfErrno(ENOSPC)), 0x8800001Cu);
     const struct {
         uint32_t code;
         QString text;
@@ -105,8 +88,15 @@ TEST(EngineBoundary, TextsOfResultCodes)
         {1, QString()},          // S_FALSE, not EPERM's "Operation not permitted"
         {2, QString()},          // nor ENOENT's text
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ResultCodeMessage(static_cast<HRESULT>(c.code)), c.text) << std::hex << c.code;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
+        EXPECT_EQ(ResultCodeMessage(static_cast<HRESULT>(c.code)), c.text);
+        if (c.code == 0)
+            continue; // no error to raise
+        const QString code = QStringLiteral("%1").arg(c.code, 8, 16, QLatin1Char('0')).toUpper();
+        const QString raised = c.text.isEmpty() ? QStringLiteral("The 7-Zip engine failed with code 0x") + code : c.text;
+        EXPECT_EQ(engineError(static_cast<HRESULT>(c.code)), raised);
+    }
 }
 
 } // namespace

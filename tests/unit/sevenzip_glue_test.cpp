@@ -4,13 +4,13 @@
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/sevenzip/engine/FileStreams.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -77,8 +77,8 @@ protected:
         testkit::writeHostFile(directory + "a\xc3\xa7\xc3\xa3o.dbf", "12345");
 
         BatchItem file;
-        file.directory = QStringLiteral("C:\\data\\");
-        file.hostDirectory = directory;
+        file.directory = WindowsPath(QStringLiteral("C:\\data\\"));
+        file.hostDirectory = HostPath(directory);
         file.archiveFolder = QStringLiteral("\\lumo\\\\firma3\\"); // empty parts are dropped
         file.name = QStringLiteral("ação.dbf");
         file.attributes = 0x20;
@@ -347,6 +347,28 @@ TEST(ArchiveStream, ShortWritesAreCompleted)
     EXPECT_TRUE(received == data) << "the bytes arrived changed or out of order";
 }
 
+// A seek of a stream the engine is given, and how it ends: the code, and the position
+// where it succeeds.
+struct SeekCase {
+    int64_t offset;
+    uint32_t origin; // 0 start, 1 current, 2 end
+    HRESULT result;
+    uint64_t position;
+};
+
+template <class Stream>
+void expectSeeks(Stream& stream, std::initializer_list<SeekCase> cases)
+{
+    for (const SeekCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "seek " << c.offset << " from " << c.origin);
+        uint64_t position = 99;
+        EXPECT_EQ(stream.Seek(c.offset, c.origin, &position), c.result);
+        if (c.result == S_OK) {
+            EXPECT_EQ(position, c.position);
+        }
+    }
+}
+
 TEST(ArchiveStream, SeeksAndSetsTheSize)
 {
     QTemporaryDir directory;
@@ -356,13 +378,12 @@ TEST(ArchiveStream, SeeksAndSetsTheSize)
     ComPtr<OutFileStream> stream(new OutFileStream(fd));
     uint32_t written = 0;
     ASSERT_EQ(stream->Write("0123456789", 10, &written), S_OK);
-    uint64_t position = 99;
-    EXPECT_EQ(stream->Seek(2, 0, &position), S_OK);
-    EXPECT_EQ(position, 2u);
-    EXPECT_EQ(stream->Seek(-1, 2, &position), S_OK);
-    EXPECT_EQ(position, 9u);
-    EXPECT_EQ(stream->Seek(-20, 1, &position), hresultOfErrno(EINVAL));
-    EXPECT_EQ(stream->Seek(0, 3, &position), E_INVALIDARG);
+    expectSeeks(*stream.get(), {
+                                   {2, 0, S_OK, 2},
+                                   {-1, 2, S_OK, 9},
+                                   {-20, 1, hresultOfErrno(EINVAL), 0},
+                                   {0, 3, E_INVALIDARG, 0},
+                               });
     EXPECT_EQ(stream->SetSize(4), S_OK);
     EXPECT_EQ(testkit::readHostFile(path), "0123");
     stream.reset();
@@ -381,23 +402,21 @@ TEST(ArchiveReadStream, ReadsWithinItsSizeAndSeeksWithinRange)
     ComPtr<InArchiveStream> stream(new InArchiveStream(fd, kSize));
     char bytes[16] = {};
     uint32_t got = 0;
-    uint64_t position = 0;
 
-    EXPECT_EQ(stream->Seek(4, 0, &position), S_OK);
-    EXPECT_EQ(position, 4u);
+    expectSeeks(*stream.get(), {{4, 0, S_OK, 4}});
     EXPECT_EQ(stream->Read(bytes, sizeof bytes, &got), S_OK);
     EXPECT_EQ(QByteArray(bytes, got), "ef"); // the end the file has now
-    EXPECT_EQ(stream->Seek(-3, 2, &position), S_OK);
-    EXPECT_EQ(position, 7u);
+    expectSeeks(*stream.get(), {{-3, 2, S_OK, 7}});
     EXPECT_EQ(stream->Seek(0, 0, nullptr), S_OK);
     EXPECT_EQ(stream->Read(bytes, 3, &got), S_OK);
     EXPECT_EQ(QByteArray(bytes, got), "abc");
-    EXPECT_EQ(stream->Seek(0, 1, &position), S_OK);
-    EXPECT_EQ(position, 3u);
-    EXPECT_EQ(stream->Seek(-4, 1, &position), hresultOfErrno(EINVAL)); // before the start
-    EXPECT_EQ(stream->Seek(INT64_MAX, 1, &position), hresultOfErrno(EINVAL));
-    EXPECT_EQ(stream->Seek(0, 3, &position), E_INVALIDARG);
-    EXPECT_EQ(stream->Seek(20, 0, &position), S_OK); // beyond the end: nothing to read there
+    expectSeeks(*stream.get(), {
+                                   {0, 1, S_OK, 3},
+                                   {-4, 1, hresultOfErrno(EINVAL), 0}, // before the start
+                                   {INT64_MAX, 1, hresultOfErrno(EINVAL), 0},
+                                   {0, 3, E_INVALIDARG, 0},
+                                   {20, 0, S_OK, 20}, // beyond the end: nothing to read there
+                               });
     EXPECT_EQ(stream->Read(bytes, sizeof bytes, &got), S_OK);
     EXPECT_EQ(got, 0u);
     stream.reset();
@@ -405,11 +424,6 @@ TEST(ArchiveReadStream, ReadsWithinItsSizeAndSeeksWithinRange)
 }
 
 // ---- the replacement file ----
-
-struct NamedTemporaryOnly {
-    explicit NamedTemporaryOnly(bool namedOnly) { seams::setNamedTemporaryOnly(namedOnly); }
-    ~NamedTemporaryOnly() { seams::setNamedTemporaryOnly(false); }
-};
 
 bool hasDefaultAction(int signal)
 {
@@ -429,8 +443,7 @@ TEST(ReplacementFiles, ADroppedReplacementLeavesNothingAndACommittedOneTakesTheP
             const QByteArray target = folder + "/backup.7z";
             testkit::writeHostFile(target, "the earlier archive");
             {
-                const NamedTemporaryOnly seam(namedOnly);
-                ReplacementFile file(target, QStringLiteral("C:\\backup.7z"));
+                ReplacementFile file(HostPath(target), QStringLiteral("C:\\backup.7z"), {.namedOnly = namedOnly});
                 ASSERT_EQ(::write(file.fd(), "the new one", 11), 11);
                 if (namedOnly) {
                     EXPECT_EQ(testkit::directoryEntries(folder).size(), 2) << "no named temporary beside the target";

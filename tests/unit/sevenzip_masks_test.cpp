@@ -91,7 +91,7 @@ TEST_F(SevenZipMasks, TakesRegularFilesOnly)
     EXPECT_EQ(byName[".hidden.dbf"].attributes & 0xFF, 0x22u);
     EXPECT_EQ(byName["readonly.dbf"].attributes & 0xFF, 0x21u);
     EXPECT_EQ(byName["link.dbf"].size, 9u);
-    EXPECT_TRUE(byName["link.dbf"].hostPath().endsWith("/link.dbf"));
+    EXPECT_TRUE(byName["link.dbf"].hostPath().bytes().endsWith("/link.dbf"));
 }
 
 // A missing directory adds nothing: companies without some of the plan's folders rely
@@ -211,7 +211,7 @@ TEST_F(SevenZipMasks, JoinsDirectoryFolderAndName)
         const BatchItem& item = writer->Batch()[0];
         EXPECT_EQ(item.sourcePath(), row.sourcePath);
         EXPECT_EQ(item.archivePath(), row.archivePath);
-        EXPECT_EQ(canonicalHostPath(item.hostPath()), canonicalHostPath(file));
+        EXPECT_EQ(canonicalHostPath(item.hostPath().bytes()), canonicalHostPath(file));
         EXPECT_EQ(item.size, 1u);
         EXPECT_FALSE(item.isDirectory);
         EXPECT_FALSE(item.isAnti);
@@ -220,7 +220,7 @@ TEST_F(SevenZipMasks, JoinsDirectoryFolderAndName)
     const std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
     writer->AddMatchingFiles(QStringLiteral("C:\\Lumo\\Firma3"), QStringLiteral("lumo"), QStringLiteral("caf*"), false);
     ASSERT_EQ(writer->Batch().size(), 1u);
-    EXPECT_EQ(canonicalHostPath(writer->Batch()[0].hostPath()), canonicalHostPath(odd));
+    EXPECT_EQ(canonicalHostPath(writer->Batch()[0].hostPath().bytes()), canonicalHostPath(odd));
     EXPECT_EQ(writer->Batch()[0].name, files::decodeFileName("caf\xe9\\x.dbf"));
     EXPECT_EQ(writer->Batch()[0].archivePath(), QStringLiteral("lumo\\") + files::decodeFileName("caf\xe9\\x.dbf"));
 }

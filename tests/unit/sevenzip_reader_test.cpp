@@ -2,7 +2,6 @@
 // damage found as the backup's read-back finds it, a failing disk told apart from a
 // damaged archive, the cache dropped before the first read, and extraction into files.
 #include "platform/sevenzip/ArchiveReader.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
@@ -287,7 +286,7 @@ TEST_F(ArchiveReader, FindsDamageAsTheReadBackDoes)
         const QByteArray path = damagedCopy(QStringLiteral("case%1.7z").arg(++row), c.damage);
         const QByteArray before = readHostFile(path);
         EXPECT_EQ(verdictOn(path, QStringLiteral("C:\\backup.7z")), QString::fromUtf8(c.verdict));
-        EXPECT_TRUE(readHostFile(path) == before) << "the reader changed the archive";
+        EXPECT_EQ(sizeAndHash(readHostFile(path)), sizeAndHash(before)) << "the reader changed the archive";
     }
 }
 
@@ -360,19 +359,20 @@ TEST_F(ArchiveReader, TheReadBackTellsAReadErrorFromDamage)
 {
     const QByteArray data = prefix.hostPath(QStringLiteral("C:\\data"));
     archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-    const auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    testkit::TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
     for (const int afterReads : {0, 3}) {
         SCOPED_TRACE(afterReads);
         std::unique_ptr<FailingReads> failing;
-        sevenzip::seams::setBeforeCheck([&](int fd) { failing = std::make_unique<FailingReads>(fd, afterReads); });
+        hooks.beforeCheck = [&](int fd) { failing = std::make_unique<FailingReads>(fd, afterReads); };
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
                   u"The new archive \"C:\\data\\backup.7z\" could not be read back: Input/output error");
-        sevenzip::seams::setBeforeCheck({});
+        hooks.beforeCheck = {};
         ASSERT_TRUE(failing);
         EXPECT_GT(failing->reads(), afterReads);
         failing.reset();
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
     }
     EXPECT_EQ(directoryEntries(data), (QList<QByteArray>{"backup.7z", "noise.dbf", "table.dbf"}));
 }
@@ -433,8 +433,8 @@ TEST_F(ArchiveReader, ExtractsTheItemsBytesAsStored)
     EXPECT_EQ(target.opened, (QStringList{QStringLiteral("data/noise.dbf"), QStringLiteral("data/table.dbf")}));
     EXPECT_EQ(target.finished, (std::map<QString, QString>{{QStringLiteral("data/noise.dbf"), QStringLiteral("ok")},
                                                            {QStringLiteral("data/table.dbf"), QStringLiteral("ok")}}));
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/noise.dbf") == noise);
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/noise.dbf")), sizeAndHash(noise));
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
 }
 
 TEST_F(ArchiveReader, ExtractsOnlyTheChosenAndSkipsWhatTheTargetDeclines)
@@ -445,7 +445,7 @@ TEST_F(ArchiveReader, ExtractsOnlyTheChosenAndSkipsWhatTheTargetDeclines)
         RecordingTarget target([&](const ArchiveEntry& e) { return folder.open(e); });
         reader->Extract({1}, target);
         EXPECT_EQ(target.opened, QStringList{QStringLiteral("data/table.dbf")});
-        EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+        EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
     }
     {
         RecordingTarget target([&](const ArchiveEntry& e) { return e.index == 0 ? -1 : folder.open(e); });
@@ -469,7 +469,7 @@ TEST_F(ArchiveReader, ACrcErrorFailsOnlyTheDamagedItem)
     EXPECT_EQ(target.finished,
               (std::map<QString, QString>{{QStringLiteral("data/noise.dbf"), QStringLiteral("CRC error")},
                                           {QStringLiteral("data/table.dbf"), QStringLiteral("ok")}}));
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
 }
 
 TEST_F(ArchiveReader, AWriteErrorFailsItsItemAndTheNextIsStillExtracted)
@@ -485,7 +485,7 @@ TEST_F(ArchiveReader, AWriteErrorFailsItsItemAndTheNextIsStillExtracted)
     EXPECT_EQ(target.finished,
               (std::map<QString, QString>{{QStringLiteral("data/noise.dbf"), QStringLiteral("No space left on device")},
                                           {QStringLiteral("data/table.dbf"), QStringLiteral("ok")}}));
-    EXPECT_TRUE(readHostFile(prefix.root() + "/out/table.dbf") == table);
+    EXPECT_EQ(sizeAndHash(readHostFile(prefix.root() + "/out/table.dbf")), sizeAndHash(table));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Files that restored items become: through a temporary, into place with their time and
 // mode; a replaced file kept aside; never out of the target folder through a link.
 #include "platform/sevenzip/RestoredFile.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sysutils/SysUtils.h"
 
 #include <QDir>
@@ -45,8 +44,6 @@ QStringList entries(const QByteArray& dir)
 
 class RestoredFileTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { seams::setNamedTemporaryOnly(GetParam()); }
-    void TearDown() override { seams::setNamedTemporaryOnly(false); }
     QTemporaryDir fTemp;
     QByteArray root() const { return fTemp.path().toUtf8(); }
 };
@@ -54,7 +51,7 @@ protected:
 TEST_P(RestoredFileTest, CommittedFileHasItsDataTimeAndModeInDirectoriesMadeBelowTheBase)
 {
     const QByteArray base = root() + "/restore";
-    RestoreDirectory directory(base, {"D", "data", "lumo2"}, QStringLiteral("restore/D/data/lumo2"));
+    RestoreDirectory directory(base, {"D", "data", "lumo2"}, QStringLiteral("restore/D/data/lumo2"), GetParam());
     {
         RestoredFile file(directory, "cinco.dbf", QStringLiteral("cinco.dbf"), ExistingFile::Keep);
         writeAll(file.fd(), "tabela");
@@ -72,7 +69,7 @@ TEST_P(RestoredFileTest, CommittedFileHasItsDataTimeAndModeInDirectoriesMadeBelo
 
 TEST_P(RestoredFileTest, AFileThatIsNotCommittedLeavesNothing)
 {
-    RestoreDirectory directory(root(), {}, QStringLiteral("x"));
+    RestoreDirectory directory(root(), {}, QStringLiteral("x"), GetParam());
     {
         RestoredFile file(directory, "notas.dbf", QStringLiteral("notas.dbf"), ExistingFile::SetAside);
         writeAll(file.fd(), "half a table");
@@ -82,7 +79,7 @@ TEST_P(RestoredFileTest, AFileThatIsNotCommittedLeavesNothing)
 
 TEST_P(RestoredFileTest, AnExistingFileIsKeptOrSetAsideNeverLost)
 {
-    RestoreDirectory directory(root(), {}, QStringLiteral("x"));
+    RestoreDirectory directory(root(), {}, QStringLiteral("x"), GetParam());
     writeFile(root() + "/notas.dbf", "old");
     try {
         RestoredFile file(directory, "notas.dbf", QStringLiteral("C:\\x\\notas.dbf"), ExistingFile::Keep);
@@ -107,7 +104,7 @@ TEST_P(RestoredFileTest, AnExistingFileIsKeptOrSetAsideNeverLost)
 
 TEST_P(RestoredFileTest, ARaceToTheNameIsLostByTheRestoreNotByTheFileThere)
 {
-    RestoreDirectory directory(root(), {}, QStringLiteral("x"));
+    RestoreDirectory directory(root(), {}, QStringLiteral("x"), GetParam());
     RestoredFile file(directory, "notas.dbf", QStringLiteral("notas.dbf"), ExistingFile::Keep);
     writeAll(file.fd(), "restored");
     writeFile(root() + "/notas.dbf", "made meanwhile");
@@ -123,7 +120,7 @@ TEST_P(RestoredFileTest, NoLinkBelowTheBaseIsFollowed)
     ASSERT_EQ(::mkdir(base.constData(), 0755), 0);
     ASSERT_EQ(::symlink(outside.constData(), (base + "/C").constData()), 0);
     try {
-        RestoreDirectory directory(base, {"C", "lumo"}, QStringLiteral("restore/C/lumo"));
+        RestoreDirectory directory(base, {"C", "lumo"}, QStringLiteral("restore/C/lumo"), GetParam());
         FAIL() << "the link was followed";
     } catch (const Exception& error) {
         EXPECT_TRUE(error.Message.startsWith(u"Cannot create directory \"restore/C/lumo\". A symbolic link"))
@@ -134,7 +131,7 @@ TEST_P(RestoredFileTest, NoLinkBelowTheBaseIsFollowed)
     // The base itself is the user's own path: a link there is followed.
     const QByteArray linkedBase = root() + "/via-link";
     ASSERT_EQ(::symlink(outside.constData(), linkedBase.constData()), 0);
-    RestoreDirectory directory(linkedBase, {"C"}, QStringLiteral("via-link/C"));
+    RestoreDirectory directory(linkedBase, {"C"}, QStringLiteral("via-link/C"), GetParam());
     EXPECT_EQ(entries(outside), QStringList{"C"});
 }
 

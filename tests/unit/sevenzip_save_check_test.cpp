@@ -1,7 +1,6 @@
 // The save reads its archive back from the disk before it replaces the earlier one, names
 // sources that changed while the engine read them, and leaves no temporary behind however
 // it ends, a write beyond the file size limit among the ways.
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/sysutils/SysUtils.h"
 #include "support/ArchiveTestKit.h"
@@ -24,23 +23,10 @@
 #include <unistd.h>
 
 using namespace testkit;
-namespace seams = sevenzip::seams;
 
 namespace {
 
-// Sets a seam for the length of a test.
-using BeforeCheck = ScopedBeforeCheck;
-struct NamedTemporaryOnly {
-    NamedTemporaryOnly() { seams::setNamedTemporaryOnly(true); }
-    ~NamedTemporaryOnly() { seams::setNamedTemporaryOnly(false); }
-};
-struct AfterSourceOpened {
-    explicit AfterSourceOpened(std::function<void(const QByteArray&)> hook)
-    {
-        seams::setAfterSourceOpened(std::move(hook));
-    }
-    ~AfterSourceOpened() { seams::setAfterSourceOpened({}); }
-};
+using sevenzip::SaveStep;
 
 off_t sizeOf(int fd)
 {
@@ -80,22 +66,17 @@ bool inMemoryFileSystem(const QByteArray& path)
 
 const QString kCheckFailed = QStringLiteral("The new archive \"C:\\data\\backup.7z\" failed its check: ");
 
-class SevenZipCheck : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // Random bytes do not compress: the engine stores them as they are, first in the
-        // solid block (names sort), so a byte at the start of the packed data is theirs.
-        prefix.writeFile(QStringLiteral("C:\\data\\noise.dbf"), randomBytes(200000, 1));
-        prefix.writeFile(QStringLiteral("C:\\data\\table.dbf"), QByteArray(100000, 't'));
-        archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-        ASSERT_EQ(writer->Batch().size(), 2u);
-    }
+// Random bytes do not compress: the engine stores them as they are, first in the solid
+// block (names sort), so a byte at the start of the packed data is theirs.
+std::vector<std::pair<QString, QByteArray>> noiseAndTable()
+{
+    return {{QStringLiteral("noise.dbf"), randomBytes(200000, 1)}, {QStringLiteral("table.dbf"), QByteArray(100000, 't')}};
+}
 
-    TempWinePrefix prefix;
-    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
-    QByteArray archive;
+class SevenZipCheck : public ::testing::Test, protected EarlierArchive {
+protected:
+    SevenZipCheck() : EarlierArchive(noiseAndTable()) {}
+    void SetUp() override { ASSERT_EQ(writer->Batch().size(), 2u); }
 };
 
 struct DamageCase {
@@ -104,7 +85,7 @@ struct DamageCase {
     const char* failure; // after "failed its check: "
 };
 
-TEST_F(SevenZipCheck, RefusesADamagedArchiveAndKeepsTheEarlierOne)
+TEST(SevenZipCheckDamage, RefusesADamagedArchiveAndKeepsTheEarlierOne)
 {
     const DamageCase cases[] = {
         {"a byte of the packed data", [](int fd) { flipByte(fd, 32 + 1000); }, "data/noise.dbf: CRC error"},
@@ -117,11 +98,13 @@ TEST_F(SevenZipCheck, RefusesADamagedArchiveAndKeepsTheEarlierOne)
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const BeforeCheck damage(c.damage);
-        EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
+        EarlierArchive row(noiseAndTable());
+        ASSERT_EQ(row.writer->Batch().size(), 2u);
+        row.hooks.beforeCheck = c.damage;
+        EXPECT_EQ(saveError(*row.writer, QStringLiteral("C:\\data\\backup.7z")),
                   kCheckFailed + QLatin1String(c.failure));
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
-        EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))),
+        EXPECT_EQ(sizeAndHash(readHostFile(row.archive)), sizeAndHash("the earlier archive"));
+        EXPECT_EQ(directoryEntries(row.prefix.hostPath(QStringLiteral("C:\\data"))),
                   (QList<QByteArray>{"backup.7z", "noise.dbf", "table.dbf"}));
     }
 }
@@ -176,10 +159,10 @@ TEST_F(SevenZipCheck, RefusesAnArchiveThatDoesNotHoldWhatWasRead)
         SubstituteArchive substitute(prefix.root() + "/substitute" + QByteArray::number(++round));
         for (const auto& [path, contents] : c.items)
             substitute.add(path, contents);
-        const BeforeCheck replace([&](int fd) { substitute.writeOver(fd); });
+        const ScopedHook replace(hooks.beforeCheck, [&](int fd) { substitute.writeOver(fd); });
         EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")),
                   kCheckFailed + QLatin1String(c.failure));
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
     }
     EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))),
               (QList<QByteArray>{"backup.7z", "noise.dbf", "table.dbf"}));
@@ -192,7 +175,7 @@ TEST_F(SevenZipCheck, PassesASourceStoredTwice)
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("t*"), false);
     ASSERT_EQ(writer->Batch().size(), 3u);
     EXPECT_EQ(saveError(*writer, QStringLiteral("C:\\data\\backup.7z")), u"(no error)");
-    EXPECT_GT(seams::lastSaveTimes().check, 0.0);
+    EXPECT_EQ(hooks.steps, (std::vector{SaveStep::written, SaveStep::flushed, SaveStep::checked, SaveStep::placed}));
     EXPECT_EQ(archivePaths(archive), (QStringList{QStringLiteral("data/noise.dbf"), QStringLiteral("data/table.dbf"),
                                                   QStringLiteral("data/table.dbf")}));
     EXPECT_TRUE(testArchive(archive).succeeded());
@@ -206,7 +189,7 @@ TEST_F(SevenZipCheck, ReadsTheArchiveFromTheDisk)
         GTEST_SKIP() << "the temporary folder is in memory: its pages are its storage";
     long resident = -2;
     {
-        const BeforeCheck hook([&](int fd) { resident = residentPages(fd); });
+        const ScopedHook hook(hooks.beforeCheck, [&](int fd) { resident = residentPages(fd); });
         writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     }
     EXPECT_EQ(resident, 0) << "pages of the new archive were still cached when the check began";
@@ -224,12 +207,13 @@ TEST(SevenZipChangedSources, NamesEachSourceThatChangedWhileRead)
     prefix.writeFile(QStringLiteral("C:\\data\\chmodded.dbf"), "contents");
     prefix.writeFile(QStringLiteral("C:\\data\\steady.dbf"), "contents");
     const QByteArray grownBefore = readHostFile(prefix.hostPath(QStringLiteral("C:\\data\\grown.dbf")));
-    const auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
 
     // Each changes in one way after the engine opened it: size, modification time, and
     // the change time alone.
-    const AfterSourceOpened change([](const QByteArray& path) {
+    const ScopedHook change(hooks.afterSourceOpened, [](const QByteArray& path) {
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (path.endsWith("/grown.dbf")) {
             const QByteArray more = randomBytes(1 << 20, 3);
@@ -263,9 +247,28 @@ TEST(SevenZipChangedSources, NamesEachSourceThatChangedWhileRead)
     EXPECT_EQ(grownNow.size(), grownBefore.size() + (1 << 20));
 
     // The next save reads the files as they are now, unchanged while read.
-    seams::setAfterSourceOpened({});
+    hooks.afterSourceOpened = {};
     writer->SaveArchive(QStringLiteral("C:\\backup.7z"));
     EXPECT_EQ(writer->SourcesChangedWhileRead(), QStringList{});
+}
+
+// A source that two masks matched is read twice, and changed twice: it is named once.
+TEST(SevenZipChangedSources, ASourceTwoMasksMatchedIsNamedOnce)
+{
+    TempWinePrefix prefix;
+    prefix.writeFile(QStringLiteral("C:\\data\\notas.dbf"), "contents");
+    prefix.writeFile(QStringLiteral("C:\\data\\steady.dbf"), "contents");
+    TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+    writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("notas.*"), false);
+    ASSERT_EQ(writer->Batch().size(), 3u);
+    hooks.afterSourceOpened = [](const QByteArray& path) {
+        if (path.endsWith("/notas.dbf"))
+            ::chmod(path.constData(), 0640); // the change time moves at each opening
+    };
+    writer->SaveArchive(QStringLiteral("C:\\backup.7z"));
+    EXPECT_EQ(writer->SourcesChangedWhileRead(), QStringList{QStringLiteral("C:\\data\\notas.dbf")});
 }
 
 // A file that grows all the time cannot keep the save reading: it ends, with the file
@@ -275,7 +278,8 @@ TEST(SevenZipChangedSources, AFileThatKeepsGrowingDoesNotKeepTheSaveGoing)
     TempWinePrefix prefix;
     const QByteArray initial = randomBytes(1 << 20, 4);
     const QByteArray path = prefix.writeFile(QStringLiteral("C:\\data\\log.dbf"), initial);
-    const auto writer = CreateArchiveWriter(CLSID_CFormat7z);
+    TestHooks hooks;
+    const auto writer = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks());
     writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
 
     // Once the engine has opened it, random bytes come faster than the engine compresses
@@ -295,7 +299,7 @@ TEST(SevenZipChangedSources, AFileThatKeepsGrowingDoesNotKeepTheSaveGoing)
         }
         ::close(fd);
     };
-    const AfterSourceOpened startGrowing([&](const QByteArray&) {
+    const ScopedHook startGrowing(hooks.afterSourceOpened, [&](const QByteArray&) {
         const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         (void)!::write(fd, "more", 4); // at least this before the engine reads on
         ::close(fd);
@@ -316,7 +320,7 @@ TEST(SevenZipChangedSources, AFileThatKeepsGrowingDoesNotKeepTheSaveGoing)
     EXPECT_EQ(items[0].value(QStringLiteral("Size")), QString::number(initial.size()));
     const QByteArray out = prefix.root() + "/extracted";
     ASSERT_TRUE(extractArchive(prefix.hostPath(QStringLiteral("C:\\backup.7z")), out).succeeded());
-    EXPECT_TRUE(readHostFile(out + "/data/log.dbf") == initial);
+    EXPECT_EQ(sizeAndHash(readHostFile(out + "/data/log.dbf")), sizeAndHash(initial));
 }
 
 // ---- the temporary, however the save ends ----
@@ -331,17 +335,12 @@ QList<QByteArray> temporariesIn(const QByteArray& directory)
     return found;
 }
 
-class SevenZipTemporary : public ::testing::Test {
+class SevenZipTemporary : public ::testing::Test, protected EarlierArchive {
 protected:
-    void SetUp() override
+    SevenZipTemporary() : EarlierArchive({{QStringLiteral("a.dbf"), "a"}, {QStringLiteral("b.dbf"), randomBytes(100000, 6)}})
     {
-        directory = prefix.makeDirectory(QStringLiteral("C:\\data"));
-        prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "a");
-        prefix.writeFile(QStringLiteral("C:\\data\\b.dbf"), randomBytes(100000, 6));
-        archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-        ASSERT_EQ(writer->Batch().size(), 2u);
     }
+    void SetUp() override { ASSERT_EQ(writer->Batch().size(), 2u); }
 
     // Saves in a child process whose save stops between write and check to run
     // whileWritten (in the child); returns the child's wait status. Exit code 90 + n:
@@ -352,15 +351,15 @@ protected:
         if (child == 0) {
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            seams::setNamedTemporaryOnly(namedOnly);
-            seams::setBeforeCheck([&](int) {
+            const std::shared_ptr<I7zOutArchive> saver = namedOnly ? namedOnlyWriter() : writer;
+            hooks.beforeCheck = [&](int) {
                 const qsizetype temporaries = temporariesIn(directory).size();
                 if (temporaries != (namedOnly ? 1 : 0))
                     ::_exit(91);
                 whileWritten();
-            });
+            };
             try {
-                writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
+                saver->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
             } catch (...) {
                 ::_exit(92);
             }
@@ -371,16 +370,20 @@ protected:
         return status;
     }
 
+    // The fixture's batch in a writer that takes named temporaries only.
+    std::shared_ptr<I7zOutArchive> namedOnlyWriter()
+    {
+        const auto named = CreateArchiveWriter(CLSID_CFormat7z, hooks.hooks(true));
+        named->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
+        return named;
+    }
+
     void expectUntouched()
     {
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
         EXPECT_EQ(directoryEntries(directory), (QList<QByteArray>{"a.dbf", "b.dbf", "backup.7z"}));
     }
 
-    TempWinePrefix prefix;
-    std::shared_ptr<I7zOutArchive> writer = CreateArchiveWriter(CLSID_CFormat7z);
-    QByteArray directory;
-    QByteArray archive;
 };
 
 // The program ends as the signal ends it, and the named temporary goes with it; an
@@ -442,7 +445,7 @@ TEST_F(SevenZipTemporary, TheFileSizeSignalIsIgnoredOnlyDuringTheSave)
 {
     struct sigaction during {};
     {
-        const BeforeCheck hook([&](int) {
+        const ScopedHook hook(hooks.beforeCheck, [&](int) {
             ::sigaction(SIGXFSZ, nullptr, &during);
             ::raise(SIGXFSZ);
         });
@@ -460,7 +463,7 @@ TEST_F(SevenZipTemporary, TheFileSizeSignalIsIgnoredOnlyDuringTheSave)
     struct sigaction previous {};
     ASSERT_EQ(::sigaction(SIGXFSZ, &own, &previous), 0);
     {
-        const BeforeCheck hook([&](int) { ::raise(SIGXFSZ); });
+        const ScopedHook hook(hooks.beforeCheck, [&](int) { ::raise(SIGXFSZ); });
         writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     }
     ::sigaction(SIGXFSZ, nullptr, &after);
@@ -478,7 +481,7 @@ TEST_F(SevenZipTemporary, AfterSigkillTheNextSaveLeavesNoTemporary)
         const int status = saveInChild(namedOnly, [] { ::raise(SIGKILL); });
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit status " << status;
         EXPECT_EQ(temporariesIn(directory).size(), namedOnly ? 1 : 0);
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
     }
     writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     EXPECT_EQ(directoryEntries(directory), (QList<QByteArray>{"a.dbf", "b.dbf", "backup.7z"}));
@@ -503,10 +506,7 @@ TEST_F(SevenZipTemporary, TwoSavesAtOnceBothSucceed)
     const QList<QByteArray> firstTemporary = temporariesIn(directory);
     ASSERT_EQ(firstTemporary.size(), 1);
 
-    {
-        NamedTemporaryOnly named;
-        writer->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
-    }
+    namedOnlyWriter()->SaveArchive(QStringLiteral("C:\\data\\backup.7z"));
     EXPECT_EQ(temporariesIn(directory), firstTemporary) << "the second save removed the first one's temporary";
     EXPECT_TRUE(testArchive(archive).succeeded());
 

@@ -94,7 +94,7 @@ TEST_F(SevenZipWriter, StoresPathsPropertiesAndContentsOfEveryItem)
     const QByteArray out = prefix.root() + "/extracted";
     ASSERT_TRUE(extractArchive(archive, out).succeeded());
     EXPECT_EQ(readHostFile(out + "/lumo/a.dbf"), "table a");
-    EXPECT_EQ(readHostFile(out + "/lumo/firma3/b.dbf"), QByteArray(300000, 'b'));
+    EXPECT_EQ(sizeAndHash(readHostFile(out + "/lumo/firma3/b.dbf")), sizeAndHash(QByteArray(300000, 'b')));
     EXPECT_EQ(readHostFile(out + "/lumo/firma3/nfe/n.xml"), "<nfe/>");
     EXPECT_EQ(readHostFile(out + "/lumo/firma3/nfe/empty.xml"), "");
     struct stat status;
@@ -213,22 +213,15 @@ TEST_F(SevenZipWriter, ReportsAnArchiveThatCannotBeCreated)
 }
 
 // Every failing save leaves an earlier archive as it was and no temporary file.
-class SevenZipFailingSave : public SevenZipWriter {
+class SevenZipFailingSave : public ::testing::Test, protected EarlierArchive {
 protected:
-    void SetUp() override
-    {
-        prefix.writeFile(QStringLiteral("C:\\data\\a.dbf"), "a");
-        prefix.writeFile(QStringLiteral("C:\\data\\b.dbf"), "b");
-        archive = prefix.writeFile(QStringLiteral("C:\\data\\backup.7z"), "the earlier archive");
-        writer->AddMatchingFiles(QStringLiteral("C:\\data"), QStringLiteral("data"), QStringLiteral("*.dbf"), false);
-        ASSERT_EQ(writer->Batch().size(), 2u);
-    }
+    SevenZipFailingSave() : EarlierArchive({{QStringLiteral("a.dbf"), "a"}, {QStringLiteral("b.dbf"), "b"}}) {}
+    void SetUp() override { ASSERT_EQ(writer->Batch().size(), 2u); }
     void TearDown() override
     {
-        EXPECT_EQ(readHostFile(archive), "the earlier archive");
+        EXPECT_EQ(sizeAndHash(readHostFile(archive)), sizeAndHash("the earlier archive"));
         EXPECT_EQ(directoryEntries(prefix.hostPath(QStringLiteral("C:\\data"))), expectedEntries);
     }
-    QByteArray archive;
     QList<QByteArray> expectedEntries{"a.dbf", "b.dbf", "backup.7z"};
 };
 

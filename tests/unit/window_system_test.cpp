@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <poll.h>
 #include <arpa/inet.h>
 #include <memory>
 #include <netinet/in.h>
@@ -57,6 +59,7 @@ public:
     SilentListener& operator=(const SilentListener&) = delete;
 
     QByteArray xDisplay() const { return "127.0.0.1:" + QByteArray::number(fPort - 6000); }
+    int fd() const { return fFd; }
 
 private:
     int fFd = -1;
@@ -149,6 +152,57 @@ TEST(PlatformArguments, OffscreenWhereNoDisplayAnswersAndNothingWhereQtsOwnChoic
         const Environment environment(c.env);
         EXPECT_EQ(Vcl::PlatformArguments(), c.expected);
     }
+}
+
+// Accepts one X client on a listener and lets it in: the setup reply of a server with
+// no screens, all that xcb_connect reads. The client's connection, once accepted.
+int letOneXClientIn(int listener)
+{
+    pollfd pending{listener, POLLIN, 0};
+    if (::poll(&pending, 1, 5000) != 1)
+        return -1;
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return -1;
+    char request[256]; // byte order, version, authorization: whatever it is, it is let in
+    pollfd readable{client, POLLIN, 0};
+    if (::poll(&readable, 1, 5000) != 1 || ::read(client, request, sizeof request) <= 0)
+        return client;
+    unsigned char reply[8 + 32] = {1, 0, 11, 0, 0, 0, 8, 0}; // success, X11.0, 8 words follow
+    const bool littleEndian = request[0] == 'l';
+    if (!littleEndian)
+        std::swap(reply[2], reply[3]), std::swap(reply[6], reply[7]);
+    reply[8 + 8 + (littleEndian ? 2 : 1)] = 0x1f; // resource-id mask 0x001f0000 (either order: not 0)
+    reply[8 + 18 + (littleEndian ? 1 : 0)] = 0xff; // maximum request length
+    (void)!::write(client, reply, sizeof reply);
+    return client;
+}
+
+// Whether the peer of fd closes the connection within ms milliseconds.
+bool closedWithin(int fd, int ms)
+{
+    pollfd readable{fd, POLLIN, 0};
+    char byte;
+    return ::poll(&readable, 1, ms) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// The connection by which the probe found the X server answering is held until Qt has
+// its own (a server that resets when its last client goes would not take Qt's), and no
+// longer.
+TEST(PlatformArguments, TheProbesConnectionIsHeldUntilReleased)
+{
+    const SilentListener xServer;
+    std::future<int> accepted = std::async(std::launch::async, [&] { return letOneXClientIn(xServer.fd()); });
+    {
+        const Environment environment({{"DISPLAY", xServer.xDisplay()}});
+        EXPECT_EQ(Vcl::PlatformArguments(), kQtsOwnChoice);
+    }
+    const int client = accepted.get();
+    ASSERT_GE(client, 0) << "the probe never connected";
+    EXPECT_FALSE(closedWithin(client, 1000)) << "the probe let its connection go before Qt had its own";
+    Vcl::ReleaseDisplayProbe();
+    EXPECT_TRUE(closedWithin(client, 0)) << "the probe still holds its connection once released";
+    ::close(client);
 }
 
 TEST(QtCommandLine, IsTheProgramsNameAndThePlatformOnly)

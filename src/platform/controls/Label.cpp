@@ -1,3 +1,4 @@
+// The control library's label.
 #include "platform/controls/Label.h"
 
 #include <QEvent>

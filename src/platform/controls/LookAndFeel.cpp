@@ -1,3 +1,4 @@
+// The look-and-feel controller of the control library's controls.
 #include "platform/controls/LookAndFeel.h"
 
 void TcxLookAndFeel::SetKind(TcxLookAndFeelKind value)

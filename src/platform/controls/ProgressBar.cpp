@@ -1,3 +1,4 @@
+// The control library's progress bar, with its own text.
 #include "platform/controls/ProgressBar.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The control library's tab control, used without tabs as a background panel.
 #include "platform/controls/TabControl.h"
 
 #include <QLinearGradient>

@@ -1,3 +1,4 @@
+// The timer component over QTimer.
 #include "platform/controls/Timer.h"
 
 TTimer::TTimer(QObject* owner) : QObject(owner)

@@ -1,3 +1,4 @@
+// A bounds-checked reader of ELF files.
 #include "platform/elf/ElfFile.h"
 
 #include <cerrno>

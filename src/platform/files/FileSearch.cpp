@@ -1,3 +1,4 @@
+// Directory listing by mask, the stand-in for the Windows file search.
 #include "platform/files/FileSearch.h"
 
 #include "platform/files/DirectoryReader.h"

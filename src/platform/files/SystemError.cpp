@@ -1,3 +1,4 @@
+// The operating system's message texts for errno values.
 #include "platform/files/SystemError.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 #pragma once
+// The operating system's message text for an errno value, as the error reports show it.
 #include <QString>
 
 namespace files {

@@ -1,3 +1,4 @@
+// Windows-form paths on this file system, through the Wine prefix's drive links.
 #include "platform/files/WinPath.h"
 
 #include "platform/files/DirectoryReader.h"

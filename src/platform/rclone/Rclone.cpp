@@ -1,3 +1,4 @@
+// Running rclone: copying new files to a remote, listing them there and comparing them with ours.
 #include "platform/rclone/Rclone.h"
 #include <QHash>
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+// Reading an existing 7z archive through the engine: items, test, extraction.
 #include "platform/sevenzip/ArchiveReader.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"

@@ -1,3 +1,4 @@
+// Splitting a mask list into its masks.
 #include "platform/sevenzip/MaskList.h"
 
 namespace sevenzip {

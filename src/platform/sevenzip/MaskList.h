@@ -1,4 +1,5 @@
 #pragma once
+// A mask list ("*.dbf;*.xml"), split into its masks as delimited text is read.
 #include <QString>
 #include <QStringList>
 

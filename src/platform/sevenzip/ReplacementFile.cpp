@@ -1,6 +1,6 @@
+// A file's new version, written as a temporary and put in its place only when complete.
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/files/SystemError.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sysutils/SysUtils.h"
 #include <atomic>
 #include <cerrno>
@@ -26,8 +26,6 @@ namespace {
 constexpr qsizetype kMaxNameStem = 200; // leaves room for the marks below within NAME_MAX
 constexpr int kRandomLength = 6;        // the XXXXXX of mkostemps: letters and digits
 const QByteArray kSuffix = QByteArrayLiteral(".tmp");
-
-std::atomic<bool> gNamedOnly{false};
 
 // A hidden name ending in ".tmp", which the data masks listed in the same directory
 // (*.dbf, *.xml and the like) do not match: a half-written archive is never collected.
@@ -229,23 +227,16 @@ void restoreFileSizeSignal() noexcept
 
 } // namespace
 
-namespace seams {
-void setNamedTemporaryOnly(bool namedOnly)
-{
-    gNamedOnly = namedOnly;
-}
-} // namespace seams
-
-ReplacementFile::ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, bool removeStale)
-    : fTarget(hostTarget), fDirectory(host::ExtractFileDir(hostTarget)), fDisplayPath(displayPath)
+ReplacementFile::ReplacementFile(const HostPath& hostTarget, const QString& displayPath, TemporaryOptions options)
+    : fTarget(hostTarget.bytes()), fDirectory(host::ExtractFileDir(hostTarget.bytes())), fDisplayPath(displayPath)
 {
     struct stat target;
     if (::stat(fTarget.constData(), &target) == 0 && S_ISDIR(target.st_mode))
         raiseCannotCreateFile(fDisplayPath, EISDIR); // found now rather than after the whole save
-    if (removeStale)
+    if (options.removeStale)
         removeStaleTemporaries(fTarget);
     ignoreFileSizeSignal(); // until the destructor, or the error below
-    if (!gNamedOnly) {
+    if (!options.namedOnly) {
         fFd = ::open(fDirectory.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fFd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             const int error = errno;

@@ -12,10 +12,19 @@
 //
 // While it is written, SIGXFSZ is ignored (where it has its default action): a write
 // beyond the file size limit fails with EFBIG instead of ending the program.
+#include "platform/files/PathForms.h"
 #include <QByteArray>
 #include <QString>
 
 namespace sevenzip {
+
+struct TemporaryOptions {
+    // false: temporaries of the target whose writers are gone are not looked for (a
+    // restore, which makes thousands of files in one directory, looks for them once).
+    bool removeStale = true;
+    // A named hidden temporary even where the file system offers unnamed ones.
+    bool namedOnly = false;
+};
 
 struct CommitMode {
     // false: a target that exists by then is left as it is, and the commit fails with
@@ -29,10 +38,9 @@ struct CommitMode {
 class ReplacementFile {
 public:
     // Creates the temporary file in hostTarget's directory, first removing temporaries
-    // of hostTarget there whose writers are gone (unless removeStale is false: a restore,
-    // which makes thousands of files in one directory, looks for them once). Errors read
+    // of hostTarget there whose writers are gone (see TemporaryOptions). Errors read
     // "Cannot create file "<displayPath>". <system message>".
-    ReplacementFile(const QByteArray& hostTarget, const QString& displayPath, bool removeStale = true);
+    ReplacementFile(const HostPath& hostTarget, const QString& displayPath, TemporaryOptions options = {});
     ~ReplacementFile(); // unless committed, closes and removes the temporary file
 
     ReplacementFile(const ReplacementFile&) = delete;

@@ -1,3 +1,4 @@
+// Files that extracted items become, and the directories they go into.
 #include "platform/sevenzip/RestoredFile.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/ReplacementFile.h"
@@ -78,8 +79,9 @@ timespec timespecOfFileTime(uint64_t fileTime)
 
 } // namespace
 
-RestoreDirectory::RestoreDirectory(const QByteArray& base, const QByteArrayList& below, const QString& displayPath)
-    : fDisplayPath(displayPath)
+RestoreDirectory::RestoreDirectory(const QByteArray& base, const QByteArrayList& below, const QString& displayPath,
+                                   bool namedTemporaries)
+    : fDisplayPath(displayPath), fNamedTemporaries(namedTemporaries)
 {
     fFd = ::open(base.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fFd < 0)
@@ -147,7 +149,9 @@ RestoredFile::RestoredFile(RestoreDirectory& directory, const QByteArray& name, 
         if (S_ISDIR(status.st_mode))
             raiseCannotCreateFile(displayPath, EISDIR);
     }
-    fFile = std::make_unique<ReplacementFile>(directory.pathOf(name), displayPath, directory.firstTemporary());
+    fFile = std::make_unique<ReplacementFile>(
+        HostPath(directory.pathOf(name)), displayPath,
+        TemporaryOptions{.removeStale = directory.firstTemporary(), .namedOnly = directory.namedTemporaries()});
 }
 
 RestoredFile::~RestoredFile() = default;

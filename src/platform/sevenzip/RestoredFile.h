@@ -23,7 +23,10 @@ public:
     // Opens base (links followed: the user's own path), then each of below without
     // following a link, creating what is missing, so that nothing below base can lead
     // outside it. Exception "Cannot create directory "<displayPath>". <system message>".
-    RestoreDirectory(const QByteArray& base, const QByteArrayList& below, const QString& displayPath);
+    // namedTemporaries: its files are written through named hidden temporaries even
+    // where the file system offers unnamed ones (a test's choice).
+    RestoreDirectory(const QByteArray& base, const QByteArrayList& below, const QString& displayPath,
+                     bool namedTemporaries = false);
     ~RestoreDirectory();
     RestoreDirectory(const RestoreDirectory&) = delete;
     RestoreDirectory& operator=(const RestoreDirectory&) = delete;
@@ -35,6 +38,7 @@ public:
     // True the first time only: temporaries left by writers that are gone are looked
     // for once per directory, not once per file.
     bool firstTemporary() { return !std::exchange(fTemporaryMade, true); }
+    bool namedTemporaries() const { return fNamedTemporaries; }
     // Puts what was written into the directory's file system on the disk. errno, or 0.
     int flush() const;
     // A path to name in this very directory, whatever has been renamed or linked since
@@ -46,6 +50,7 @@ private:
     QByteArray fPath;      // the path opened, for systems without /proc
     QString fDisplayPath;
     bool fTemporaryMade = false;
+    bool fNamedTemporaries = false;
 };
 
 // What happens to a file already at the target's name.

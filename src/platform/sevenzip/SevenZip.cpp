@@ -1,3 +1,4 @@
+// The archive writer over the 7-Zip engine: collecting the batch and saving it.
 #include "platform/sevenzip/SevenZip.h"
 #include "platform/files/FileSearch.h"
 #include "platform/files/SystemError.h"
@@ -7,14 +8,10 @@
 #include "platform/sevenzip/engine/FileStreams.h"
 #include "platform/sevenzip/MaskList.h"
 #include "platform/sevenzip/ReplacementFile.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
 #include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/sysutils/SysUtils.h"
 #include "platform/sysutils/TraceLine.h"
 #include <cerrno>
-#include <chrono>
-#include <ctime>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace sevenzip {
@@ -22,36 +19,6 @@ namespace sevenzip {
 using namespace engine;
 
 namespace {
-
-// The seams of SaveSeams.h.
-std::mutex gSeamMutex;
-std::function<void(int)> gBeforeCheck;   // guarded by gSeamMutex
-seams::SaveTimes gLastSaveTimes;         // guarded by gSeamMutex
-
-double processCpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-class Stopwatch {
-public:
-    // Wall seconds since the start or the last lap; cpu: the process's CPU seconds.
-    double lap(double* cpu = nullptr)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        const double cpuNow = processCpuSeconds();
-        if (cpu)
-            *cpu = cpuNow - fCpuStart;
-        fCpuStart = cpuNow;
-        return std::chrono::duration<double>(now - std::exchange(fStart, now)).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
-    double fCpuStart = processCpuSeconds();
-};
 
 // Only a real directory is walked into: a link to one could lead back up the tree.
 bool isRealDirectory(const QByteArray& hostPath)
@@ -70,11 +37,11 @@ bool isRealDirectory(const QByteArray& hostPath)
 
 // A directory's entries matching mask; a directory that is there but cannot be listed
 // fails the run as an unreadable file does.
-std::vector<files::FoundFile> filesIn(const QString& directory, const QByteArray& hostDirectory, const QString& mask)
+std::vector<files::FoundFile> filesIn(const WindowsPath& directory, const HostPath& hostDirectory, const QString& mask)
 {
-    files::DirectoryListing listing = files::findFilesIn(hostDirectory, mask);
+    files::DirectoryListing listing = files::findFilesIn(hostDirectory.bytes(), mask);
     if (listing.error != 0)
-        raiseCannotListDirectory(directory, listing.error);
+        raiseCannotListDirectory(directory.text(), listing.error);
     return std::move(listing.files);
 }
 
@@ -94,8 +61,8 @@ void switchOnCreationTimes(IOutArchive& archive)
 
 class T7zOutArchive final : public I7zOutArchive {
 public:
-    T7zOutArchive(std::unique_ptr<EngineLibrary> library, const GUID& classId)
-        : fLibrary(std::move(library)), fClassId(classId)
+    T7zOutArchive(std::unique_ptr<EngineLibrary> library, const GUID& classId, SaveHooks hooks)
+        : fLibrary(std::move(library)), fClassId(classId), fHooks(std::move(hooks))
     {
     }
 
@@ -107,7 +74,8 @@ public:
         if (lookupError != 0)
             raiseCannotListDirectory(directory, lookupError);
         if (hostDirectory)
-            addMatchingFiles(IncludeTrailingPathDelimiter(directory), *hostDirectory, folder, splitMasks(masks), recurse);
+            addMatchingFiles(WindowsPath(IncludeTrailingPathDelimiter(directory)), HostPath(*hostDirectory), folder,
+                             splitMasks(masks), recurse);
     }
 
     void SaveArchive(const QString& fileName) override;
@@ -121,21 +89,22 @@ public:
 private:
     // directory in Windows form for the items, hostDirectory to list: subdirectories are
     // walked by their host paths.
-    void addMatchingFiles(const QString& directory, const QByteArray& hostDirectory, const QString& folder,
+    void addMatchingFiles(const WindowsPath& directory, const HostPath& hostDirectory, const QString& folder,
                           const QStringList& masks, bool recurse);
 
     // Declared first: unloaded only after the batch is gone.
     std::unique_ptr<EngineLibrary> fLibrary;
     GUID fClassId;
+    SaveHooks fHooks;
     std::vector<BatchItem> fBatch;
     QStringList fChangedWhileRead;
     QString fDirectoryNotFlushed;
 };
 
-void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray& hostDirectory,
+void T7zOutArchive::addMatchingFiles(const WindowsPath& directory, const HostPath& hostDirectory,
                                      const QString& folder, const QStringList& masks, bool recurse)
 {
-    const QByteArray hostPrefix = host::IncludeTrailingPathDelimiter(hostDirectory);
+    const HostPath hostPrefix(host::IncludeTrailingPathDelimiter(hostDirectory.bytes()));
     for (const QString& mask : masks) {
         for (const files::FoundFile& found : filesIn(directory, hostDirectory, mask)) {
             if (!found.isRegularFile)
@@ -157,7 +126,8 @@ void T7zOutArchive::addMatchingFiles(const QString& directory, const QByteArray&
     for (const files::FoundFile& found : filesIn(directory, hostDirectory, QStringLiteral("*"))) {
         if (found.isDirectory && isRealDirectory(found.hostPath)) {
             const QString subfolder = folder.isEmpty() ? found.name : IncludeTrailingPathDelimiter(folder) + found.name;
-            addMatchingFiles(directory + found.name + QLatin1Char('\\'), found.hostPath, subfolder, masks, true);
+            addMatchingFiles(WindowsPath(directory.text() + found.name + QLatin1Char('\\')), HostPath(found.hostPath),
+                             subfolder, masks, true);
         }
     }
 }
@@ -190,14 +160,16 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
     const std::optional<QByteArray> hostPath = files::hostPathOf(fileName);
     if (!hostPath)
         raiseCannotCreateFile(fileName, ENOENT); // a drive without a link
-    ReplacementFile file(*hostPath, fileName);
-    Stopwatch stopwatch;
-    seams::SaveTimes times;
+    ReplacementFile file(HostPath(*hostPath), fileName, {.namedOnly = fHooks.namedTemporaryOnly});
+    const auto reached = [this](SaveStep step, int fd) {
+        if (fHooks.afterStep)
+            fHooks.afterStep(step, fd);
+    };
 
     ComPtr<IOutArchive> archive(static_cast<IOutArchive*>(fLibrary->createObject(fClassId, IID_IOutArchive)));
     switchOnCreationTimes(*archive.get());
 
-    ComPtr<UpdateCallback> callback(new UpdateCallback(fBatch, *fLibrary));
+    ComPtr<UpdateCallback> callback(new UpdateCallback(fBatch, *fLibrary, fHooks.afterSourceOpened));
     ComPtr<OutFileStream> output(new OutFileStream(file.fd()));
     const HRESULT result = archive->UpdateItems(output.get(), static_cast<uint32_t>(fBatch.size()), callback.get());
     archive.reset();
@@ -209,72 +181,47 @@ void T7zOutArchive::SaveArchive(const QString& fileName)
         raiseEngineError(result);
     }
     output.reset();
-    times.write = stopwatch.lap(&times.writeCpu);
+    reached(SaveStep::written, file.fd());
     file.flush();
-    times.flush = stopwatch.lap();
-
-    std::function<void(int)> beforeCheck;
-    {
-        std::lock_guard lock(gSeamMutex);
-        beforeCheck = gBeforeCheck;
-    }
-    if (beforeCheck) {
-        beforeCheck(file.fd());
-        stopwatch.lap();
-    }
+    reached(SaveStep::flushed, file.fd());
     // Read back through the descriptor written: no other file can take its place.
     CheckWrittenArchive(*fLibrary, fClassId, file.fd(), fBatch, callback->sources(), fileName);
-    times.check = stopwatch.lap(&times.checkCpu);
+    reached(SaveStep::checked, file.fd());
     if (const int error = file.putInPlace(); error != 0)
         fDirectoryNotFlushed = files::SysErrorMessage(error);
-    times.commit = stopwatch.lap();
+    reached(SaveStep::placed, -1);
 
     for (size_t i = 0; i < fBatch.size(); ++i) {
         if (callback->sources().changedWhileRead(i))
             fChangedWhileRead.append(fBatch[i].sourcePath());
     }
     fChangedWhileRead.removeDuplicates(); // a source two masks matched was read twice
-    std::lock_guard lock(gSeamMutex);
-    gLastSaveTimes = times;
 }
 
 std::shared_ptr<I7zOutArchive> createWriter(const GUID& formatClassId, const std::vector<QByteArray>& candidates,
-                                            const QString& libraryName)
+                                            const QString& libraryName, SaveHooks hooks)
 {
-    return std::make_shared<T7zOutArchive>(EngineLibrary::load(candidates, libraryName), formatClassId);
+    return std::make_shared<T7zOutArchive>(EngineLibrary::load(candidates, libraryName), formatClassId,
+                                           std::move(hooks));
 }
 
 } // namespace
-
-namespace seams {
-
-SaveTimes lastSaveTimes()
-{
-    std::lock_guard lock(gSeamMutex);
-    return gLastSaveTimes;
-}
-
-void setBeforeCheck(std::function<void(int fd)> hook)
-{
-    std::lock_guard lock(gSeamMutex);
-    gBeforeCheck = std::move(hook);
-}
-
-} // namespace seams
 
 } // namespace sevenzip
 
 // {23170F69-40C1-278A-1000-000110070000}
 const GUID CLSID_CFormat7z{0x23170F69, 0x40C1, 0x278A, {0x10, 0x00, 0x00, 0x01, 0x10, 0x07, 0x00, 0x00}};
 
-std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId)
+std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId, sevenzip::SaveHooks hooks)
 {
-    return sevenzip::createWriter(formatClassId, sevenzip::engineLibraryCandidates(), sevenzip::engineLibraryName());
+    return sevenzip::createWriter(formatClassId, sevenzip::engineLibraryCandidates(), sevenzip::engineLibraryName(),
+                                  std::move(hooks));
 }
 
 std::shared_ptr<I7zOutArchive> CreateArchiveWriterFromLibrary(const GUID& formatClassId,
-                                                              const QByteArray& libraryPath)
+                                                              const QByteArray& libraryPath,
+                                                              sevenzip::SaveHooks hooks)
 {
     const QString name = files::decodeFileName(host::ExtractFileName(libraryPath));
-    return sevenzip::createWriter(formatClassId, {libraryPath}, name);
+    return sevenzip::createWriter(formatClassId, {libraryPath}, name, std::move(hooks));
 }

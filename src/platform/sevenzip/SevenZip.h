@@ -2,6 +2,7 @@
 // The archive writer over the 7-Zip engine library "7z.so": collects files by
 // directory and mask into a batch and saves the batch as one archive.
 #include "platform/sevenzip/BatchItem.h"
+#include "platform/sevenzip/SaveHooks.h"
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,10 @@ public:
 
 // A writer for the format with an empty batch, over "7z.so" from the program's own
 // directory, else from the dynamic loader's search. The last reference frees the batch
-// and unloads the library.
-std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId);
+// and unloads the library. hooks: a test's or the benchmark's, called by every save.
+std::shared_ptr<I7zOutArchive> CreateArchiveWriter(const GUID& formatClassId, sevenzip::SaveHooks hooks = {});
 
 // The same over the library at libraryPath; errors name it by its file name.
 std::shared_ptr<I7zOutArchive> CreateArchiveWriterFromLibrary(const GUID& formatClassId,
-                                                              const QByteArray& libraryPath);
+                                                              const QByteArray& libraryPath,
+                                                              sevenzip::SaveHooks hooks = {});

@@ -1,3 +1,4 @@
+// The run-time library's services: exceptions, path routines, date formatting.
 #include "platform/sysutils/SysUtils.h"
 
 #include <QCoreApplication>

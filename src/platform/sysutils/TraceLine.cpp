@@ -1,3 +1,4 @@
+// The program's one-line reports on standard error.
 #include "platform/sysutils/TraceLine.h"
 #include "platform/sysutils/SysUtils.h"
 

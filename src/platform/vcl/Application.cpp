@@ -1,3 +1,4 @@
+// The application object over QApplication.
 #include "platform/vcl/Application.h"
 
 #include "platform/vcl/Dialogs.h"

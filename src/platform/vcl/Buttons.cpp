@@ -1,3 +1,4 @@
+// The bitmap button, drawing its glyph and caption itself.
 #include "platform/vcl/Buttons.h"
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,3 +1,4 @@
+// Component basics shared by forms and controls.
 #include "platform/vcl/Classes.h"
 #include <QMetaMethod>
 #include <exception>

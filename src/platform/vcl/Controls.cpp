@@ -1,3 +1,4 @@
+// The settings every control publishes, and the dialog keys and tab order.
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StoredLayout.h"
 #include <QEvent>

@@ -1,3 +1,4 @@
+// The standard message dialogs.
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/WindowSystem.h"
 

@@ -1,3 +1,4 @@
+// The form: a top-level window built from its stored layout.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/WindowSystem.h"
 #include <QCloseEvent>

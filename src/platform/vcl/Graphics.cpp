@@ -1,3 +1,4 @@
+// Colours and fonts as forms and controls store them.
 #include "platform/vcl/Graphics.h"
 #include <QFile>
 #include <QFontDatabase>

@@ -1,3 +1,4 @@
+// Bitmaps among the program's own resources.
 #include "platform/vcl/Resources.h"
 #include <QDir>
 #include <QFile>

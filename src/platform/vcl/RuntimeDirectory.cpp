@@ -1,3 +1,4 @@
+// Qt's runtime directory for a run whose environment names none.
 #include "platform/vcl/RuntimeDirectory.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// What stored layouts know of classes and their properties.
 #include "platform/vcl/StoredLayoutProperties.h"
 #include <QBuffer>
 #include <QHash>

@@ -1,3 +1,4 @@
+// Reading a stored layout: components created by class name, properties applied in order.
 #include "platform/vcl/StoredLayout.h"
 #include "platform/vcl/StoredLayoutProperties.h"
 #include "platform/vcl/StoredLayoutText.h"

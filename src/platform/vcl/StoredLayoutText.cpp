@@ -1,3 +1,4 @@
+// The text of a stored layout: its tokens and values.
 #include "platform/vcl/StoredLayoutText.h"
 
 namespace StoredLayout::detail {

@@ -1,3 +1,4 @@
+// Writing a component as a stored layout: the stored properties that differ from their defaults.
 #include "platform/vcl/StoredLayout.h"
 #include "platform/vcl/StoredLayoutProperties.h"
 #include "platform/vcl/StoredLayoutText.h"

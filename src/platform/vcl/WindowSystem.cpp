@@ -1,3 +1,4 @@
+// Where the program's windows go, with or without a display.
 #include "platform/vcl/WindowSystem.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// A file's version record, read from its ELF notes.
 #include "platform/version/ElfVersion.h"
 
 #include "platform/elf/ElfFile.h"

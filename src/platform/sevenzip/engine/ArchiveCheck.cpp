@@ -1,9 +1,9 @@
+// The read-back check of an archive just written, through the engine's reader.
 #include "platform/sevenzip/engine/ArchiveCheck.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/sevenzip/engine/FileStreams.h"
 #include "platform/sevenzip/engine/OpenedArchive.h"
-#include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/sysutils/SysUtils.h"
 #include <QHash>
 #include <algorithm>
@@ -58,7 +58,7 @@ void Checker::matchItems(const OpenedArchive& archive, const std::vector<BatchIt
     std::vector<std::pair<size_t, uint32_t>> byHash; // hash of the path, batch index
     byHash.reserve(batch.size());
     for (size_t i = 0; i < batch.size(); ++i)
-        byHash.emplace_back(qHash(enginePathOf(batch[i])), static_cast<uint32_t>(i));
+        byHash.emplace_back(qHash(batch[i].enginePath()), static_cast<uint32_t>(i));
     std::sort(byHash.begin(), byHash.end());
     std::vector<bool> paired(batch.size());
 
@@ -71,7 +71,7 @@ void Checker::matchItems(const OpenedArchive& archive, const std::vector<BatchIt
         std::optional<size_t> samePath, sameSize;
         for (auto candidate = first; candidate != last && !sameSize; ++candidate) {
             const size_t index = candidate->second;
-            if (paired[index] || enginePathOf(batch[index]) != path)
+            if (paired[index] || batch[index].enginePath() != path)
                 continue;
             if (!samePath)
                 samePath = index;
@@ -87,7 +87,7 @@ void Checker::matchItems(const OpenedArchive& archive, const std::vector<BatchIt
     }
     const auto unpaired = std::find(paired.begin(), paired.end(), false);
     if (unpaired != paired.end())
-        fail(enginePathOf(batch[size_t(unpaired - paired.begin())]) + QStringLiteral(": missing"));
+        fail(batch[size_t(unpaired - paired.begin())].enginePath() + QStringLiteral(": missing"));
 }
 
 void Checker::run(const EngineLibrary& library, const GUID& classId, int fd, const std::vector<BatchItem>& batch,

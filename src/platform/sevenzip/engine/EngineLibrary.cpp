@@ -1,3 +1,4 @@
+// Loading the engine library and creating its objects.
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/elf/ElfFile.h"
 #include "platform/sevenzip/engine/PropertyValue.h"

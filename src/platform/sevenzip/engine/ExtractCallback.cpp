@@ -1,3 +1,4 @@
+// The reader's answers to the engine during an extraction.
 #include "platform/sevenzip/engine/ExtractCallback.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/engine/OpenedArchive.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Takes the engine's extraction of chosen items: asks the target for each item's
 // descriptor, writes the item's data there, and tells the target how each item ended.
-#include "platform/sevenzip/ArchiveReader.h"
+#include "platform/sevenzip/ArchiveEntry.h"
 #include "platform/sevenzip/engine/ComObject.h"
 #include "platform/sevenzip/engine/FileStreams.h"
 #include <QString>

@@ -1,3 +1,4 @@
+// The engine's streams over file descriptors.
 #include "platform/sevenzip/engine/FileStreams.h"
 #include <algorithm>
 #include <cerrno>

@@ -1,3 +1,4 @@
+// An archive file opened through the engine's reader of its format.
 #include "platform/sevenzip/engine/OpenedArchive.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include <atomic>
@@ -214,6 +215,8 @@ std::optional<ArchiveFault> OpenedArchive::open()
         return engineFault(opened);
     if (const uint64_t warnings = archiveNumber(kpidWarningFlags).value_or(0))
         return damage(archiveFlagText(static_cast<uint32_t>(warnings)));
+    // Defensive where the physical size exceeds the file: the engine reports a cut archive
+    // by its error flags above; no test reaches that side of it.
     if (const std::optional<uint64_t> physical = archiveNumber(kpidPhySize); physical && *physical != fSize) {
         return damage(*physical < fSize ? archiveFlagText(kArchiveDataAfterEnd)
                                         : archiveFlagText(kArchiveUnexpectedEnd));
@@ -233,12 +236,16 @@ std::optional<ArchiveFault> OpenedArchive::testAll()
         const QString how = operationResultText(failure->result);
         if (failure->indexType == kInArchiveIndex && failure->index < fCount)
             return damage(pathAt(failure->index) + QStringLiteral(": ") + how);
+        // Defensive: in test mode the engine has reported every failure by item so far; a
+        // block's or another index's failure is reported here should it ever come.
         if (failure->indexType == kBlockIndex)
             return damage(QStringLiteral("solid block %1: %2").arg(failure->index).arg(how));
         return damage(how);
     }
     if (result != S_OK)
         return engineFault(result);
+    // Defensive: an engine that skips an item without a word would pass unnoticed
+    // otherwise; the engine reports every item, so no test reaches this.
     for (uint32_t index = 0; index < fCount; ++index) {
         if (!callback->tested(index))
             return damage(pathAt(index) + QStringLiteral(": not tested"));

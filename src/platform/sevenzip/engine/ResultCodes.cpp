@@ -1,3 +1,4 @@
+// The engine's result codes and their texts.
 #include "platform/sevenzip/engine/ResultCodes.h"
 #include "platform/files/SystemError.h"
 #include "platform/sysutils/SysUtils.h"

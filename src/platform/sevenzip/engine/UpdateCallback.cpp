@@ -1,10 +1,8 @@
+// The writer's answers to the engine during an update: items, properties, source streams.
 #include "platform/sevenzip/engine/UpdateCallback.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/engine/EngineMemory.h"
 #include "platform/sevenzip/engine/FileStreams.h"
-#include "platform/sevenzip/engine/SaveSeams.h"
-#include <QStringList>
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,33 +13,7 @@ namespace sevenzip {
 
 using namespace engine;
 
-// "/" is the engine's separator; a "\" inside the name stays a character of the name.
-QString enginePathOf(const BatchItem& item)
-{
-    QStringList parts = item.archiveFolder.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    parts.append(item.name);
-    return parts.join(QLatin1Char('/'));
-}
-
 namespace {
-
-// The seam of SaveSeams.h; the flag spares the saves without it the lock.
-std::atomic<bool> gHasAfterSourceOpened{false};
-std::mutex gAfterSourceOpenedMutex;
-std::function<void(const QByteArray&)> gAfterSourceOpened; // guarded by the mutex
-
-void afterSourceOpened(const QByteArray& hostPath) noexcept
-{
-    if (!gHasAfterSourceOpened.load(std::memory_order_acquire))
-        return;
-    try {
-        std::lock_guard lock(gAfterSourceOpenedMutex);
-        if (gAfterSourceOpened)
-            gAfterSourceOpened(hostPath);
-    } catch (...) {
-        // a test's hook; the save goes on
-    }
-}
 
 void setBool(PROPVARIANT* value, bool flag)
 {
@@ -62,9 +34,9 @@ void setFileTime(PROPVARIANT* value, uint64_t fileTime)
 // Opens a source for reading without blocking on a FIFO or device that took the
 // file's place since it was listed, with its status in status; -1 with errno set
 // otherwise.
-int openRegularFile(const QByteArray& path, struct stat& status)
+int openRegularFile(const HostPath& path, struct stat& status)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return -1;
     int error = 0;
@@ -86,8 +58,12 @@ int openRegularFile(const QByteArray& path, struct stat& status)
 
 } // namespace
 
-UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory)
-    : fBatch(batch), fMemory(memory), fSources(std::make_shared<SourceReadLog>(batch.size()))
+UpdateCallback::UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory,
+                               std::function<void(const QByteArray& hostPath)> afterSourceOpened)
+    : fBatch(batch),
+      fMemory(memory),
+      fAfterSourceOpened(std::move(afterSourceOpened)),
+      fSources(std::make_shared<SourceReadLog>(batch.size()))
 {
 }
 
@@ -139,7 +115,7 @@ HRESULT UpdateCallback::property(uint32_t index, PROPID propId, PROPVARIANT* val
     *value = PROPVARIANT{};
     switch (propId) {
     case kpidPath: {
-        const QString path = enginePathOf(item);
+        const QString path = item.enginePath();
         if (path.isEmpty())
             break;
         value->bstrVal = fMemory.allocString(path.toStdWString());
@@ -192,7 +168,7 @@ HRESULT UpdateCallback::stream(uint32_t index, ISequentialInStream** inStream)
     // The stream first: should making it fail, no descriptor is left open.
     ComPtr<InFileStream> source(new InFileStream(fSources, index));
     struct stat opened;
-    const QByteArray hostPath = item.hostPath();
+    const HostPath hostPath = item.hostPath();
     const int fd = openRegularFile(hostPath, opened);
     if (fd < 0) {
         const int error = errno;
@@ -200,7 +176,13 @@ HRESULT UpdateCallback::stream(uint32_t index, ISequentialInStream** inStream)
         return hresultOfErrno(error);
     }
     source->adopt(fd, opened);
-    afterSourceOpened(hostPath);
+    if (fAfterSourceOpened) {
+        try {
+            fAfterSourceOpened(hostPath.bytes());
+        } catch (...) {
+            // a test's hook; the save goes on
+        }
+    }
     *inStream = source.release();
     return S_OK;
 }
@@ -222,14 +204,5 @@ std::optional<QString> UpdateCallback::raisedError() const
     std::lock_guard lock(fMutex);
     return fRaisedError;
 }
-
-namespace seams {
-void setAfterSourceOpened(std::function<void(const QByteArray& hostPath)> hook)
-{
-    std::lock_guard lock(gAfterSourceOpenedMutex);
-    gHasAfterSourceOpened = static_cast<bool>(hook);
-    gAfterSourceOpened = std::move(hook);
-}
-} // namespace seams
 
 } // namespace sevenzip

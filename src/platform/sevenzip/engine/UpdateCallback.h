@@ -6,6 +6,8 @@
 #include "platform/sevenzip/engine/ComObject.h"
 #include "platform/sevenzip/engine/FileStreams.h"
 #include "platform/sevenzip/BatchItem.h"
+#include <QByteArray>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,13 +16,12 @@ namespace sevenzip {
 
 class EngineMemory;
 
-// The path the engine stores for item: its folder's parts and its name joined by "/".
-QString enginePathOf(const BatchItem& item);
-
 class UpdateCallback final : public ComObject<engine::IArchiveUpdateCallback> {
 public:
-    // memory: the engine library's, or a test's own.
-    UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory);
+    // memory: the engine library's, or a test's own; afterSourceOpened: the save's hook
+    // (SaveHooks), if any.
+    UpdateCallback(const std::vector<BatchItem>& batch, const EngineMemory& memory,
+                   std::function<void(const QByteArray& hostPath)> afterSourceOpened = {});
 
     engine::HRESULT QueryInterface(const GUID& iid, void** object) noexcept override;
     engine::HRESULT SetTotal(uint64_t total) noexcept override;
@@ -49,6 +50,7 @@ private:
 
     const std::vector<BatchItem>& fBatch; // unchanged while the update runs
     const EngineMemory& fMemory;
+    const std::function<void(const QByteArray&)> fAfterSourceOpened;
     std::shared_ptr<SourceReadLog> fSources; // shared with the source streams
     mutable std::mutex fMutex;
     std::optional<QString> fRaisedError; // guarded by fMutex
