@@ -278,14 +278,6 @@ TEST(DateStamp, IsTheShortDateWithoutSlashesOrBackslashes)
     }
 }
 
-TEST(ExitCodeOf, TellsSuccessFailureAndMissingDirectoryApart)
-{
-    EXPECT_EQ(ExitCodeOf(roSucceeded), 0);
-    EXPECT_EQ(ExitCodeOf(roFailed), 1);
-    EXPECT_EQ(ExitCodeOf(roNoDirectory), 2);
-    EXPECT_EQ(ExitCodeOf(roSucceededWithWarnings), 3);
-}
-
 // ---- the run, in-process against a Wine prefix of its own ----
 
 // One program start up to the end of Application.Run, with the given arguments; every

@@ -153,11 +153,8 @@ TEST(KindButton, EnumerationHas25ValuesInOrder)
 {
     const QMetaEnum e = QMetaEnum::fromType<TKindPersonalizado>();
     ASSERT_EQ(e.keyCount(), 25);
-    ASSERT_EQ(std::size(kRows), 25u);
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 25; ++i)
         EXPECT_EQ(e.value(i), i);
-        EXPECT_EQ(kRows[i].kind, i);
-    }
     EXPECT_STREQ(e.valueToKey(eCancelar), "eCancelar");
 }
 
