@@ -1,6 +1,6 @@
 // Proving an archive already on disk, as the backup proves the one it writes.
 #include "archives/ArchiveProof.h"
-#include "platform/sevenzip/ArchiveReader.h"
+#include "archives/Commands.h"
 
 std::optional<TArchiveProblem> ProveArchive(const TCompanyArchive& archive)
 {
@@ -15,4 +15,16 @@ std::optional<TArchiveProblem> ProveArchive(const TCompanyArchive& archive)
     } catch (const Exception& error) {
         return TArchiveProblem{error.Message, false};
     }
+}
+
+std::unique_ptr<sevenzip::IArchiveReader> OpenArchiveNamingProblem(const TCompanyArchive& archive)
+{
+    try {
+        return sevenzip::OpenArchiveReader(archive.HostPath, archive.DisplayPath);
+    } catch (const sevenzip::DamagedArchive& damaged) {
+        ReportProblem(QStringLiteral("%1: damaged: %2").arg(archive.FileName, damaged.Reason));
+    } catch (const Exception& error) {
+        ReportProblem(error.Message);
+    }
+    return nullptr;
 }

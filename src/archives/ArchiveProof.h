@@ -1,9 +1,11 @@
 #pragma once
-// Proving an archive already on disk as the backup proves the one it writes: opened
-// through the engine from what the disk holds, its flags and size sound, every item
-// decoded with its CRC matching.
+// Opening the company's archives through the engine, and proving one as the backup
+// proves the one it writes: opened from what the disk holds, its flags and size sound,
+// every item decoded with its CRC matching.
 #include "archives/Company.h"
+#include "platform/sevenzip/ArchiveReader.h"
 #include <QString>
+#include <memory>
 #include <optional>
 
 struct TArchiveProblem {
@@ -13,3 +15,7 @@ struct TArchiveProblem {
 
 // None when the archive is sound.
 std::optional<TArchiveProblem> ProveArchive(const TCompanyArchive& archive);
+
+// The archive opened for reading its items, or none when it cannot be: its problem is
+// then named on standard error ("<file>: damaged: <reason>", or why it cannot be read).
+std::unique_ptr<sevenzip::IArchiveReader> OpenArchiveNamingProblem(const TCompanyArchive& archive);

@@ -1,7 +1,7 @@
 // find: which archives hold a file, before a restore picks the day.
+#include "archives/ArchiveProof.h"
 #include "archives/Commands.h"
 #include "platform/files/FileSearch.h"
-#include "platform/sevenzip/ArchiveReader.h"
 #include <QDateTime>
 
 namespace {
@@ -9,16 +9,11 @@ namespace {
 // FILETIME (100 ns since 1601 UTC) as local time, or "-" when none was stored.
 QString localTimeOf(uint64_t fileTime)
 {
-    constexpr int64_t kUnixEpochInFileTime = 116444736000000000LL;
     if (fileTime == 0)
         return QStringLiteral("-");
-    const int64_t msecs = (int64_t(fileTime) - kUnixEpochInFileTime) / 10000;
-    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString fileNameOf(const QString& storedPath)
-{
-    return storedPath.mid(storedPath.lastIndexOf(u'/') + 1);
+    const timespec time = files::unixTimeOf(fileTime);
+    return QDateTime::fromMSecsSinceEpoch(int64_t(time.tv_sec) * 1000 + time.tv_nsec / 1000000)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 int find(TCommandContext& context)
@@ -27,22 +22,18 @@ int find(TCommandContext& context)
     const TArchiveListing listing = ListCompanyArchives(context.Company, context.Calendar);
     bool sound = true;
     for (const TCompanyArchive& archive : listing.Dated) {
-        try {
-            const auto reader = sevenzip::OpenArchiveReader(archive.HostPath, archive.DisplayPath);
-            for (const sevenzip::ArchiveEntry& entry : reader->Items()) {
-                if (entry.isDirectory || !files::matchesMask(fileNameOf(entry.path), mask))
-                    continue;
-                PrintLine(QStringLiteral("%1  %2  %3  %4 bytes  %5")
-                              .arg(archive.Date.toString(Qt::ISODate), archive.FileName, entry.path)
-                              .arg(entry.size)
-                              .arg(localTimeOf(entry.lastWriteTime)));
-            }
-        } catch (const sevenzip::DamagedArchive& damaged) {
-            ReportProblem(QStringLiteral("%1: damaged: %2").arg(archive.FileName, damaged.Reason));
+        const auto reader = OpenArchiveNamingProblem(archive);
+        if (!reader) {
             sound = false;
-        } catch (const Exception& error) {
-            ReportProblem(error.Message);
-            sound = false;
+            continue;
+        }
+        for (const sevenzip::ArchiveEntry& entry : reader->Items()) {
+            if (entry.isDirectory || !files::matchesMask(entry.name(), mask))
+                continue;
+            PrintLine(QStringLiteral("%1  %2  %3  %4 bytes  %5")
+                          .arg(archive.Date.toString(Qt::ISODate), archive.FileName, entry.path)
+                          .arg(entry.size)
+                          .arg(localTimeOf(entry.lastWriteTime)));
         }
     }
     return sound ? aeSound : aeSomethingWrong;

@@ -1,21 +1,16 @@
 // list: the company's archives, newest first, and whether the backups still come.
 #include "archives/Commands.h"
-#include "platform/sevenzip/ArchiveReader.h"
+#include "archives/ArchiveProof.h"
 
 namespace {
 
 const QString kMaxAge = QStringLiteral("max-age");
 
-// The number of items, or why it cannot be told.
+// The number of items, or "?" when it cannot be told (named on standard error).
 QString itemCount(const TCompanyArchive& archive, bool& sound)
 {
-    try {
-        return QString::number(sevenzip::OpenArchiveReader(archive.HostPath, archive.DisplayPath)->Items().size());
-    } catch (const sevenzip::DamagedArchive& damaged) {
-        ReportProblem(QStringLiteral("%1: damaged: %2").arg(archive.FileName, damaged.Reason));
-    } catch (const Exception& error) {
-        ReportProblem(error.Message);
-    }
+    if (const auto reader = OpenArchiveNamingProblem(archive))
+        return QString::number(reader->Items().size());
     sound = false;
     return QStringLiteral("?");
 }

@@ -41,11 +41,11 @@ const TCompanyArchive& chosenArchive(const TCommandContext& context, const TArch
     return listing.Dated.front();
 }
 
-bool chosenByMasks(const QString& storedPath, const QStringList& masks)
+bool chosenByMasks(const sevenzip::ArchiveEntry& entry, const QStringList& masks)
 {
     if (masks.isEmpty())
         return true;
-    const QString name = storedPath.mid(storedPath.lastIndexOf(u'/') + 1);
+    const QString name = entry.name();
     return std::any_of(masks.begin(), masks.end(), [&name](const QString& mask) { return files::matchesMask(name, mask); });
 }
 
@@ -68,7 +68,7 @@ int restore(TCommandContext& context)
     const std::vector<TAddRequest> plan = BackupPlan(context.Company.Values);
     TRestoreRun run(destination);
     for (const sevenzip::ArchiveEntry& entry : reader->Items()) {
-        if (entry.isDirectory || !chosenByMasks(entry.path, context.Operands))
+        if (entry.isDirectory || !chosenByMasks(entry, context.Operands))
             continue;
         const TItemPlacement placement = PlaceOfItem(plan, entry.path);
         if (placement.Place)

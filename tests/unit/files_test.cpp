@@ -496,6 +496,26 @@ TEST(FileTimes, UnixTimeToFileTime)
     EXPECT_EQ(fileTimeOf(INT64_MAX, 0), UINT64_MAX);
 }
 
+TEST(FileTimes, FileTimeToUnixTime)
+{
+    struct Case {
+        uint64_t fileTime;
+        int64_t seconds;
+        long nanoseconds;
+    };
+    const Case cases[] = {
+        {116444736000000000ull, 0, 0},
+        {132224078451234567ull, 1577934245, 123456700}, // 2020-01-02 03:04:05.1234567
+        {116444735999999999ull, -1, 999999900},          // just before 1970: the fraction stays positive
+        {0, -11644473600, 0},                            // 1601
+    };
+    for (const Case& c : cases) {
+        const timespec time = unixTimeOf(c.fileTime);
+        EXPECT_EQ(int64_t(time.tv_sec), c.seconds) << c.fileTime;
+        EXPECT_EQ(time.tv_nsec, c.nanoseconds) << c.fileTime;
+    }
+}
+
 TEST_F(FileSearch, TimesAndSizes)
 {
     const uint64_t before = fileTimeOf(time(nullptr) - 2, 0);

@@ -124,16 +124,31 @@ DirectoryListing findFilesIn(const QByteArray& hostDirectory, const QString& mas
     return listing;
 }
 
+namespace {
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+constexpr uint64_t kTicksPerSecond = 10'000'000;
+} // namespace
+
 uint64_t fileTimeOf(int64_t seconds, uint32_t nanoseconds)
 {
-    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
-    constexpr uint64_t kTicksPerSecond = 10'000'000;
     if (seconds < -kSecondsFrom1601To1970)
         return 0;
     const uint64_t since1601 = uint64_t(seconds) + uint64_t(kSecondsFrom1601To1970); // no signed overflow
     if (since1601 > (UINT64_MAX - kTicksPerSecond) / kTicksPerSecond)
         return UINT64_MAX;
     return since1601 * kTicksPerSecond + (nanoseconds % 1'000'000'000u) / 100;
+}
+
+timespec unixTimeOf(uint64_t fileTime)
+{
+    const int64_t units = int64_t(fileTime) - kSecondsFrom1601To1970 * int64_t(kTicksPerSecond);
+    int64_t seconds = units / int64_t(kTicksPerSecond);
+    int64_t rest = units % int64_t(kTicksPerSecond);
+    if (rest < 0) {
+        rest += int64_t(kTicksPerSecond);
+        --seconds;
+    }
+    return timespec{time_t(seconds), long(rest * 100)};
 }
 
 } // namespace files

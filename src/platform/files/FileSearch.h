@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace files {
@@ -49,5 +50,7 @@ DirectoryListing findFilesIn(const QByteArray& hostDirectory, const QString& mas
 
 // FILETIME of a Unix time.
 uint64_t fileTimeOf(int64_t seconds, uint32_t nanoseconds);
+// The Unix time of a FILETIME, nanoseconds always 0 to 999,999,900 (before 1970 too).
+timespec unixTimeOf(uint64_t fileTime);
 
 } // namespace files

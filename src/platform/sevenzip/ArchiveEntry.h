@@ -16,6 +16,9 @@ struct ArchiveEntry {
     uint32_t attributes = 0;    // Windows bits; with 0x8000, the st_mode in the high 16 bits
     bool hasAttributes = false;
     bool isDirectory = false;
+
+    // The last component of path: the name masks are matched against.
+    QString name() const { return path.mid(path.lastIndexOf(u'/') + 1); }
 };
 
 // Where extracted items go. The reader asks for a target before each chosen item's data

@@ -1,5 +1,6 @@
 // Files that extracted items become, and the directories they go into.
 #include "platform/sevenzip/RestoredFile.h"
+#include "platform/files/FileSearch.h"
 #include "platform/files/SystemError.h"
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/sysutils/SysUtils.h"
@@ -13,8 +14,6 @@ namespace sevenzip {
 
 namespace {
 
-constexpr int64_t kUnixEpochInFileTime = 116444736000000000LL;
-constexpr int64_t kFileTimeUnitsPerSecond = 10000000;
 constexpr int kMaxAsideNames = 1000;
 
 [[noreturn]] void raiseCannotCreateDirectory(const QString& displayPath, int error)
@@ -63,18 +62,6 @@ bool hasProcFileDescriptors()
 {
     static const bool present = ::access("/proc/self/fd", F_OK) == 0;
     return present;
-}
-
-timespec timespecOfFileTime(uint64_t fileTime)
-{
-    const int64_t units = int64_t(fileTime) - kUnixEpochInFileTime;
-    int64_t seconds = units / kFileTimeUnitsPerSecond;
-    int64_t rest = units % kFileTimeUnitsPerSecond;
-    if (rest < 0) {
-        rest += kFileTimeUnitsPerSecond;
-        --seconds;
-    }
-    return timespec{time_t(seconds), long(rest * 100)};
 }
 
 } // namespace
@@ -172,7 +159,7 @@ std::optional<QByteArray> RestoredFile::commit(uint64_t lastWriteTime, mode_t mo
     if (::fchmod(fd, mode) != 0)
         raiseCannotCreateFile(fDisplayPath, errno);
     if (lastWriteTime != 0) {
-        const timespec times[2] = {{0, UTIME_OMIT}, timespecOfFileTime(lastWriteTime)};
+        const timespec times[2] = {{0, UTIME_OMIT}, files::unixTimeOf(lastWriteTime)};
         if (::futimens(fd, times) != 0)
             raiseCannotCreateFile(fDisplayPath, errno);
     }
