@@ -52,6 +52,22 @@ ArchiveFault engineFault(HRESULT result)
     return ArchiveFault{ownReason ? ArchiveFault::engineFailed : ArchiveFault::damaged, engineErrorText(result), 0};
 }
 
+// Extraction decodes on one thread. The engine's second LZMA2 thread only reads ahead,
+// into buffers of about eight dictionaries (a 16 MB dictionary: 58 against 40 MB of peak
+// memory on a company's archive), and a restore's time is mostly the files it writes.
+// Should the format refuse the setting, the engine's defaults stay.
+void decodeOnOneThread(IInArchive& archive)
+{
+    ComPtr<ISetProperties> properties;
+    if (archive.QueryInterface(IID_ISetProperties, properties.out()) != S_OK || !properties)
+        return;
+    static const wchar_t* const names[] = {L"mt"};
+    PROPVARIANT value{};
+    value.vt = VT_UI4;
+    value.ulVal = 1;
+    properties->SetProperties(names, &value, 1);
+}
+
 class OpenCallback final : public ComObject<IArchiveOpenCallback> {
 public:
     HRESULT QueryInterface(const GUID& iid, void** object) noexcept override
@@ -256,6 +272,7 @@ std::optional<ArchiveFault> OpenedArchive::testAll()
 std::optional<ArchiveFault> OpenedArchive::extract(const std::vector<uint32_t>& indices,
                                                    IArchiveExtractCallback& callback)
 {
+    decodeOnOneThread(*fArchive.get());
     const HRESULT result = fArchive->Extract(indices.data(), static_cast<uint32_t>(indices.size()),
                                              kExtractModeExtract, &callback);
     if (std::optional<ArchiveFault> fault = unreadable())

@@ -54,7 +54,8 @@ public:
     std::optional<ArchiveFault> testAll();
 
     // Runs the engine's Extract over the sorted indices (testMode 0) into callback and
-    // tells how it ended: a failed read of the file, else the engine's code.
+    // tells how it ended: a failed read of the file, else the engine's code. Decodes on one
+    // thread (see the source for why).
     std::optional<ArchiveFault> extract(const std::vector<uint32_t>& indices, engine::IArchiveExtractCallback& callback);
 
 private:
