@@ -6,11 +6,10 @@
 set -euo pipefail
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-SOURCE_DIR=${BACKUP_SOURCE_DIR:-$(cd "$E2E_DIR/../.." && pwd)}
+# shellcheck source=libwork.sh
+source "$E2E_DIR/libwork.sh"
 # shellcheck source=libxvfb.sh
 source "$E2E_DIR/libxvfb.sh"
-# shellcheck source=libprefix.sh
-source "$E2E_DIR/libprefix.sh"
 
 : "${BACKUP_PROGRAM:?BACKUP_PROGRAM must name the built backup-automatico}"
 PROGRAM_NAME=$(basename "$BACKUP_PROGRAM")
@@ -27,39 +26,10 @@ report_title_of() {
 }
 REPORT_TITLE=$(report_title_of "$PROGRAM_NAME")
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-note() { echo "-- $*"; }
-
-# e2e_begin: work folder, private X server, a copy of the demo prefix as WINEPREFIX ($PREFIX, drive C:
-# at $DRIVE_C), a fixed time zone and a known short date pattern.
+# e2e_begin: the work folder, environment and prefix copy of libwork.sh, and a private X server.
 e2e_begin() {
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-$(basename "$0" .sh).XXXXXX")
-    trap e2e_end EXIT
-    mkdir -m 0700 "$WORK/runtime"
-    mkdir "$WORK/home" "$WORK/cwd"
-    export XDG_RUNTIME_DIR=$WORK/runtime HOME=$WORK/home
-    # Qt must use xcb on our Xvfb; no library path may lead the loader to the engine.
-    unset QT_QPA_PLATFORM LD_LIBRARY_PATH
-    # Not UTC, so that an archive holding local times instead of UTC shows.
-    export TZ=America/Sao_Paulo
-    # Dates as in Brazil where the tests compiled that locale; system messages in English.
-    unset LC_ALL LANGUAGE
-    export LANG=C.UTF-8
-    if [[ -n ${LOCPATH:-} && -e $LOCPATH/pt_BR.UTF-8/LC_TIME ]]; then
-        export LC_TIME=pt_BR.UTF-8
-    else
-        export LC_TIME=C.UTF-8
-    fi
+    work_begin e2e_end
     xvfb_start "$WORK"
-    PREFIX=$WORK/prefix
-    prefix_copy "$SOURCE_DIR" "$PREFIX"
-    DRIVE_C=$PREFIX/drive_c
-    export WINEPREFIX=$PREFIX
-    RUN=0
     PROGRAM_PID=""
 }
 
@@ -70,11 +40,7 @@ e2e_end() {
         wait "$PROGRAM_PID" 2>/dev/null || true
     fi
     xvfb_stop
-    if ((status == 0)); then
-        [[ -n ${E2E_KEEP:-} ]] || rm -rf "$WORK"
-    else
-        echo "work folder kept: $WORK" >&2
-    fi
+    work_end "$status"
 }
 
 # The date stamp the program is expected to use: the locale's short date with every "/" and "\" removed.

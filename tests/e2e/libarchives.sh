@@ -3,47 +3,18 @@
 set -euo pipefail
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-SOURCE_DIR=${BACKUP_SOURCE_DIR:-$(cd "$E2E_DIR/../.." && pwd)}
-# shellcheck source=libprefix.sh
-source "$E2E_DIR/libprefix.sh"
+# shellcheck source=libwork.sh
+source "$E2E_DIR/libwork.sh"
 : "${BACKUP_PROGRAM:?BACKUP_PROGRAM must name the built backup-automatico}"
 ARCHIVES_PROGRAM=${ARCHIVES_PROGRAM:-$(dirname "$BACKUP_PROGRAM")/backup-automatico-archives}
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-note() { echo "-- $*"; }
-
-# archives_begin: work folder, a copy of the demo prefix as WINEPREFIX ($PREFIX, drive C: at $DRIVE_C),
-# dates as in Brazil where the tests compiled that locale, no display.
+# archives_begin: the work folder, environment and prefix copy of libwork.sh, and no display.
 archives_begin() {
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-$(basename "$0" .sh).XXXXXX")
-    trap archives_end EXIT
-    mkdir -m 0700 "$WORK/runtime"
-    mkdir "$WORK/home"
-    export XDG_RUNTIME_DIR=$WORK/runtime HOME=$WORK/home TZ=America/Sao_Paulo LANG=C.UTF-8
-    unset LC_ALL LANGUAGE DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM LD_LIBRARY_PATH
-    if [[ -n ${LOCPATH:-} && -e $LOCPATH/pt_BR.UTF-8/LC_TIME ]]; then
-        export LC_TIME=pt_BR.UTF-8
-    else
-        export LC_TIME=C.UTF-8
-    fi
-    PREFIX=$WORK/prefix
-    prefix_copy "$SOURCE_DIR" "$PREFIX"
-    DRIVE_C=$PREFIX/drive_c
-    export WINEPREFIX=$PREFIX
-    RUN=0
+    work_begin archives_end
+    unset DISPLAY WAYLAND_DISPLAY
 }
 
-archives_end() {
-    local status=$?
-    if ((status == 0)); then
-        [[ -n ${E2E_KEEP:-} ]] || rm -rf "$WORK"
-    else
-        echo "work folder kept: $WORK" >&2
-    fi
-}
+archives_end() { work_end $?; }
 
 # The stamp of the day N days before today, as the backup names its archive.
 stamp_days_ago() { date -d "$1 days ago 12:00" +%x | tr -d '/\\'; }

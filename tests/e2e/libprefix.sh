@@ -1,5 +1,5 @@
 # Copies of the demo Wine prefix (demo/ in the source tree) to work on without touching the repository.
-# Sourced by the end-to-end tests (through lib.sh) and by scripts/demo.
+# Sourced by the end-to-end tests (through libwork.sh) and by scripts/demo.
 
 # prefix_copy SOURCE_DIR DEST: copies the demo prefix's drives and drive links into DEST, applies the
 # read-only bits listed in demo/read-only.txt, and gives every file and folder a distinct modification
