@@ -6,6 +6,7 @@
 #include "platform/sevenzip/engine/ArchiveCheck.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
 #include "platform/sevenzip/engine/FileStreams.h"
+#include "platform/sevenzip/engine/HandlerProperty.h"
 #include "platform/sevenzip/MaskList.h"
 #include "platform/sevenzip/ReplacementFile.h"
 #include "platform/sevenzip/engine/UpdateCallback.h"
@@ -47,16 +48,11 @@ std::vector<files::FoundFile> filesIn(const WindowsPath& directory, const HostPa
 
 void switchOnCreationTimes(IOutArchive& archive)
 {
-    ComPtr<ISetProperties> properties;
-    if (archive.QueryInterface(IID_ISetProperties, properties.out()) != S_OK || !properties)
-        return;
-    static const wchar_t* const names[] = {L"tc"};
     PROPVARIANT value{};
     value.vt = VT_BOOL;
     value.boolVal = VARIANT_TRUE;
-    const HRESULT result = properties->SetProperties(names, &value, 1);
-    if (result != S_OK)
-        raiseEngineError(result);
+    if (const std::optional<HRESULT> result = setHandlerProperty(archive, L"tc", value); result && *result != S_OK)
+        raiseEngineError(*result);
 }
 
 class T7zOutArchive final : public I7zOutArchive {

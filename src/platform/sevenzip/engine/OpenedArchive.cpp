@@ -1,6 +1,7 @@
 // An archive file opened through the engine's reader of its format.
 #include "platform/sevenzip/engine/OpenedArchive.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
+#include "platform/sevenzip/engine/HandlerProperty.h"
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -58,14 +59,10 @@ ArchiveFault engineFault(HRESULT result)
 // Should the format refuse the setting, the engine's defaults stay.
 void decodeOnOneThread(IInArchive& archive)
 {
-    ComPtr<ISetProperties> properties;
-    if (archive.QueryInterface(IID_ISetProperties, properties.out()) != S_OK || !properties)
-        return;
-    static const wchar_t* const names[] = {L"mt"};
     PROPVARIANT value{};
     value.vt = VT_UI4;
     value.ulVal = 1;
-    properties->SetProperties(names, &value, 1);
+    setHandlerProperty(archive, L"mt", value);
 }
 
 class OpenCallback final : public ComObject<IArchiveOpenCallback> {
