@@ -187,7 +187,8 @@ struct IArchiveExtractCallback : IProgress {
 };
 
 // Results the engine reports apart from an item's own, e.g. for a whole solid block
-// (indexType 2) whose end is damaged after its items were complete.
+// (kBlockIndex) whose end is damaged after its items were complete.
+enum ReportIndexType : uint32_t { kNoIndex = 0, kInArchiveIndex = 1, kBlockIndex = 2 };
 struct IArchiveExtractCallbackMessage2 : IUnknown {
     virtual HRESULT ReportExtractResult(uint32_t indexType, uint32_t index, int32_t operationResult) noexcept = 0;
 };

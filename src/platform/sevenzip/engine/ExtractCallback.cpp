@@ -9,8 +9,6 @@ using namespace engine;
 
 namespace {
 
-enum EventIndexType : uint32_t { kInArchiveIndex = 1, kBlockIndex = 2 };
-
 void ignoreMessage(const char*) {}
 
 } // namespace
@@ -18,16 +16,6 @@ void ignoreMessage(const char*) {}
 ExtractCallback::ExtractCallback(const std::vector<ArchiveEntry>& items, ExtractTarget& target)
     : fItems(items), fTarget(target)
 {
-}
-
-HRESULT ExtractCallback::QueryInterface(const GUID& iid, void** object) noexcept
-{
-    if (object && iid == IID_IArchiveExtractCallbackMessage2) {
-        *object = static_cast<IArchiveExtractCallbackMessage2*>(this);
-        AddRef();
-        return S_OK;
-    }
-    return answerQuery(iid, object, {IID_IUnknown, IID_IProgress, IID_IArchiveExtractCallback});
 }
 
 HRESULT ExtractCallback::GetStream(uint32_t index, ISequentialOutStream** outStream, int32_t askExtractMode) noexcept
@@ -82,17 +70,12 @@ HRESULT ExtractCallback::ReportExtractResult(uint32_t indexType, uint32_t index,
     return answerWithoutThrowing(
         [&] {
             std::lock_guard lock(fMutex);
-            const QString how = operationResultText(result);
             if (indexType == kInArchiveIndex && fCurrent && fCurrent->index == index) {
                 if (!fItemFailure)
-                    fItemFailure = how;
+                    fItemFailure = operationResultText(result);
             } else if (!fRunFailure) {
-                if (indexType == kInArchiveIndex && index < fItems.size())
-                    fRunFailure = fItems[index].path + QStringLiteral(": ") + how;
-                else if (indexType == kBlockIndex)
-                    fRunFailure = QStringLiteral("solid block %1: %2").arg(index).arg(how);
-                else
-                    fRunFailure = how;
+                fRunFailure = reportedFailureText(
+                    indexType, index, result, index < fItems.size() ? std::optional(fItems[index].path) : std::nullopt);
             }
             return S_OK; // the other items still go on
         },

@@ -2,7 +2,7 @@
 // Takes the engine's extraction of chosen items: asks the target for each item's
 // descriptor, writes the item's data there, and tells the target how each item ended.
 #include "platform/sevenzip/ArchiveEntry.h"
-#include "platform/sevenzip/engine/ComObject.h"
+#include "platform/sevenzip/engine/ExtractCallbackBase.h"
 #include "platform/sevenzip/engine/FileStreams.h"
 #include <QString>
 #include <mutex>
@@ -11,21 +11,13 @@
 
 namespace sevenzip {
 
-class ExtractCallback final : public ComObject<engine::IArchiveExtractCallback>,
-                              public engine::IArchiveExtractCallbackMessage2 {
+class ExtractCallback final : public ExtractCallbackBase {
 public:
     // items by the engine's index; both outlive the run.
     ExtractCallback(const std::vector<ArchiveEntry>& items, ExtractTarget& target);
 
-    engine::HRESULT QueryInterface(const GUID& iid, void** object) noexcept override;
-    engine::ULONG AddRef() noexcept override { return ComObject::AddRef(); }
-    engine::ULONG Release() noexcept override { return ComObject::Release(); }
-
-    engine::HRESULT SetTotal(uint64_t) noexcept override { return engine::S_OK; }
-    engine::HRESULT SetCompleted(const uint64_t*) noexcept override { return engine::S_OK; }
     engine::HRESULT GetStream(uint32_t index, engine::ISequentialOutStream** outStream,
                               int32_t askExtractMode) noexcept override;
-    engine::HRESULT PrepareOperation(int32_t) noexcept override { return engine::S_OK; }
     engine::HRESULT SetOperationResult(int32_t result) noexcept override;
     engine::HRESULT ReportExtractResult(uint32_t indexType, uint32_t index, int32_t result) noexcept override;
 

@@ -1,6 +1,7 @@
 // An archive file opened through the engine's reader of its format.
 #include "platform/sevenzip/engine/OpenedArchive.h"
 #include "platform/sevenzip/engine/EngineLibrary.h"
+#include "platform/sevenzip/engine/ExtractCallbackBase.h"
 #include "platform/sevenzip/engine/HandlerProperty.h"
 #include <atomic>
 #include <mutex>
@@ -11,9 +12,6 @@ namespace sevenzip {
 using namespace engine;
 
 namespace {
-
-// How the engine reports a result apart from an item's own (IArchiveExtractCallbackMessage2).
-enum EventIndexType : uint32_t { kNoIndex = 0, kInArchiveIndex = 1, kBlockIndex = 2 };
 
 constexpr uint32_t kAllItems = 0xFFFFFFFFu;
 
@@ -77,7 +75,7 @@ public:
 
 // Takes the results of a test run: every item must be reported OK, once. The first
 // failure stops the run.
-class TestCallback final : public ComObject<IArchiveExtractCallback>, public IArchiveExtractCallbackMessage2 {
+class TestCallback final : public ExtractCallbackBase {
 public:
     struct Failure {
         uint32_t indexType;
@@ -87,21 +85,6 @@ public:
 
     explicit TestCallback(uint32_t count) : fTested(count) {}
 
-    HRESULT QueryInterface(const GUID& iid, void** object) noexcept override
-    {
-        if (object && iid == IID_IArchiveExtractCallbackMessage2) {
-            *object = static_cast<IArchiveExtractCallbackMessage2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return answerQuery(iid, object, {IID_IUnknown, IID_IProgress, IID_IArchiveExtractCallback});
-    }
-    ULONG AddRef() noexcept override { return ComObject::AddRef(); }
-    ULONG Release() noexcept override { return ComObject::Release(); }
-
-    HRESULT SetTotal(uint64_t) noexcept override { return S_OK; }
-    HRESULT SetCompleted(const uint64_t*) noexcept override { return S_OK; }
-
     // No stream: in test mode the engine decodes and checks without writing anywhere.
     HRESULT GetStream(uint32_t index, ISequentialOutStream** outStream, int32_t) noexcept override
     {
@@ -110,7 +93,6 @@ public:
         fCurrent.store(index, std::memory_order_relaxed);
         return S_OK;
     }
-    HRESULT PrepareOperation(int32_t) noexcept override { return S_OK; }
     HRESULT SetOperationResult(int32_t result) noexcept override
     {
         const uint32_t index = fCurrent.load(std::memory_order_relaxed);
@@ -156,6 +138,16 @@ private:
 };
 
 } // namespace
+
+QString reportedFailureText(uint32_t indexType, uint32_t index, int32_t result, const std::optional<QString>& itemPath)
+{
+    const QString how = operationResultText(result);
+    if (indexType == kInArchiveIndex && itemPath)
+        return *itemPath + QStringLiteral(": ") + how;
+    if (indexType == kBlockIndex)
+        return QStringLiteral("solid block %1: %2").arg(index).arg(how);
+    return how;
+}
 
 QString operationResultText(int32_t result)
 {
@@ -246,14 +238,11 @@ std::optional<ArchiveFault> OpenedArchive::testAll()
     if (std::optional<ArchiveFault> fault = unreadable())
         return fault;
     if (const std::optional<TestCallback::Failure> failure = callback->failure()) {
-        const QString how = operationResultText(failure->result);
-        if (failure->indexType == kInArchiveIndex && failure->index < fCount)
-            return damage(pathAt(failure->index) + QStringLiteral(": ") + how);
-        // Defensive: in test mode the engine has reported every failure by item so far; a
-        // block's or another index's failure is reported here should it ever come.
-        if (failure->indexType == kBlockIndex)
-            return damage(QStringLiteral("solid block %1: %2").arg(failure->index).arg(how));
-        return damage(how);
+        // In test mode the engine has reported every failure by item so far; a block's or
+        // another index's failure is named as well should it ever come.
+        return damage(reportedFailureText(failure->indexType, failure->index, failure->result,
+                                          failure->index < fCount ? std::optional(pathAt(failure->index))
+                                                                  : std::nullopt));
     }
     if (result != S_OK)
         return engineFault(result);

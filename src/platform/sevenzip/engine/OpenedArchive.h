@@ -30,6 +30,11 @@ struct ArchiveFault {
 // An item's result (the engine's opRes) in words: "CRC error", "data error"...
 QString operationResultText(int32_t result);
 
+// A result the engine reported apart from an item's own end, in words: "<itemPath>:
+// <how>" for an item (itemPath its stored path; none where the index is no item),
+// "solid block <n>: <how>" for a block, else how alone.
+QString reportedFailureText(uint32_t indexType, uint32_t index, int32_t result, const std::optional<QString>& itemPath);
+
 class OpenedArchive {
 public:
     // Nothing is read until open(). fd (size bytes) stays open and belongs to the caller.
