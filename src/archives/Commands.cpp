@@ -9,9 +9,7 @@ namespace {
 const std::vector<const TArchivesCommand*>& allCommands()
 {
     static const std::vector<const TArchivesCommand*> commands = {
-        &ListCommand(), &CheckCommand(), &PruneCommand(), &FindCommand(),
-        &RestoreCommand(),
-        &OffsiteCommand(),
+        &ListCommand(), &CheckCommand(), &PruneCommand(), &FindCommand(), &RestoreCommand(), &OffsiteCommand(),
     };
     return commands;
 }
